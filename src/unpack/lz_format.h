@@ -116,44 +116,44 @@ constexpr int LOW_DISTANCE_REPEAT_COUNT = 15;
 
 template <int N>
 struct SlotTable {
-  uint32_t base[N];
-  uint8_t bits[N];
+    uint32_t base[N];
+    uint8_t bits[N];
 };
 
 namespace lz_format_detail {
 template <int N>
 constexpr SlotTable<N> BasesFromBits(SlotTable<N> table) {
-  uint32_t next = 0;
-  for (int i = 0; i < N; i++) {
-    table.base[i] = next;
-    next += uint32_t{1} << table.bits[i];
-  }
-  return table;
+    uint32_t next = 0;
+    for (int i = 0; i < N; i++) {
+        table.base[i] = next;
+        next += uint32_t{1} << table.bits[i];
+    }
+    return table;
 }
 
 // Length slots: 8 slots without extra bits, then 4 slots each of 1..5 extra bits.
 constexpr SlotTable<LENGTH_SLOTS> MakeLengthSlots() {
-  SlotTable<LENGTH_SLOTS> table{};
-  for (int i = 0; i < LENGTH_SLOTS; i++) table.bits[i] = uint8_t(i < 8 ? 0 : i / 4 - 1);
-  return BasesFromBits(table);
+    SlotTable<LENGTH_SLOTS> table{};
+    for (int i = 0; i < LENGTH_SLOTS; i++) table.bits[i] = uint8_t(i < 8 ? 0 : i / 4 - 1);
+    return BasesFromBits(table);
 }
 
 // Distance slots: how many slots have b extra bits, for b = 0..18.
-constexpr uint8_t DISTANCE_SLOTS_PER_BIT_COUNT[19] = {4, 2, 2, 2, 2, 2, 2, 2, 2, 2,
-                                                      2, 2, 2, 2, 2, 2, 14, 0, 12};
+constexpr uint8_t DISTANCE_SLOTS_PER_BIT_COUNT[19] = {
+    4, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 14, 0, 12};
 
 constexpr SlotTable<DISTANCE_SYMBOLS> MakeDistanceSlots() {
-  SlotTable<DISTANCE_SYMBOLS> table{};
-  int slot = 0;
-  for (int b = 0; b < 19; b++) {
-    for (int k = 0; k < DISTANCE_SLOTS_PER_BIT_COUNT[b]; k++) table.bits[slot++] = uint8_t(b);
-  }
-  return BasesFromBits(table);
+    SlotTable<DISTANCE_SYMBOLS> table{};
+    int slot = 0;
+    for (int b = 0; b < 19; b++) {
+        for (int k = 0; k < DISTANCE_SLOTS_PER_BIT_COUNT[b]; k++) table.bits[slot++] = uint8_t(b);
+    }
+    return BasesFromBits(table);
 }
 
 // Short-distance slots (symbols 263..270).
 constexpr SlotTable<SHORT_DISTANCE_SLOTS> MakeShortDistanceSlots() {
-  return BasesFromBits(SlotTable<SHORT_DISTANCE_SLOTS>{{}, {2, 2, 3, 4, 5, 6, 6, 6}});
+    return BasesFromBits(SlotTable<SHORT_DISTANCE_SLOTS>{{}, {2, 2, 3, 4, 5, 6, 6, 6}});
 }
 }  // namespace lz_format_detail
 
@@ -169,14 +169,14 @@ static_assert(DISTANCE_SLOT_TABLE.base[10] == 32 && DISTANCE_SLOT_TABLE.bits[10]
 static_assert(DISTANCE_SLOT_TABLE.base[34] == 131072 && DISTANCE_SLOT_TABLE.bits[34] == 16, "");
 static_assert(DISTANCE_SLOT_TABLE.base[48] == 1048576 && DISTANCE_SLOT_TABLE.bits[48] == 18, "");
 static_assert(DISTANCE_SLOT_TABLE.base[59] + DISTANCE_BIAS + (1u << 18) - 1 == WINDOW_SIZE,
-              "the largest distance is exactly the window");
+                            "the largest distance is exactly the window");
 static_assert(SHORT_DISTANCE_TABLE.base[7] == 192 && SHORT_DISTANCE_TABLE.bits[7] == 6, "");
 
 // The longest match of each kind: a long match of slot 27 with all extra bits and both bonuses,
 // and a PPM match (PPM_MATCH_* below).
 constexpr uint32_t MAX_LONG_MATCH_LENGTH =
-    LENGTH_SLOT_TABLE.base[LENGTH_SLOTS - 1] + LONG_MATCH_MIN_LENGTH +
-    (1u << LENGTH_SLOT_TABLE.bits[LENGTH_SLOTS - 1]) - 1 + 2;  // 260
+        LENGTH_SLOT_TABLE.base[LENGTH_SLOTS - 1] + LONG_MATCH_MIN_LENGTH +
+        (1u << LENGTH_SLOT_TABLE.bits[LENGTH_SLOTS - 1]) - 1 + 2;  // 260
 static_assert(MAX_LONG_MATCH_LENGTH == 260, "length slot 27 reaches 260 with both bonuses");
 
 // ---- PPM blocks -------------------------------------------------------------------------------
