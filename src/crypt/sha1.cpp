@@ -1,0 +1,148 @@
+// crypt/sha1.cpp - SHA-1 block transform with the in-place message schedule, Update and Finish.
+//
+// The transform keeps the 16-word schedule window in locals while it runs and stores the final
+// window (W[64]..W[79]) back as little-endian words at the end; that leaves the same bytes behind
+// as rewriting every word in memory as it is computed, without the memory round trips.
+#include "crypt/sha1.h"
+
+#include <cstring>
+
+namespace {
+
+// Receives the block of every transform made with keepInput true.
+uint8_t sharedWorkBlock[64];
+
+inline uint32_t Rol(uint32_t x, int n) {
+    return (x << n) | (x >> (32 - n));
+}
+
+inline uint32_t LoadBe32(const uint8_t* p) {
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
+}
+
+inline void StoreLe32(uint8_t* p, uint32_t v) {
+    p[0] = uint8_t(v);
+    p[1] = uint8_t(v >> 8);
+    p[2] = uint8_t(v >> 16);
+    p[3] = uint8_t(v >> 24);
+}
+
+// Schedule word i >= 16, computed into the circular window.
+#define SHA1_W(i) \
+    (w[(i)&15] = Rol(w[((i) + 13) & 15] ^ w[((i) + 8) & 15] ^ w[((i) + 2) & 15] ^ w[(i)&15], 1))
+
+#define SHA1_R0(v, x, y, z, u, i)                              \
+    u += ((x & (y ^ z)) ^ z) + w[i] + 0x5A827999u + Rol(v, 5); \
+    x = Rol(x, 30);
+#define SHA1_R1(v, x, y, z, u, i)                                   \
+    u += ((x & (y ^ z)) ^ z) + SHA1_W(i) + 0x5A827999u + Rol(v, 5); \
+    x = Rol(x, 30);
+#define SHA1_R2(v, x, y, z, u, i)                           \
+    u += (x ^ y ^ z) + SHA1_W(i) + 0x6ED9EBA1u + Rol(v, 5); \
+    x = Rol(x, 30);
+#define SHA1_R3(v, x, y, z, u, i)                                         \
+    u += (((x | y) & z) | (x & y)) + SHA1_W(i) + 0x8F1BBCDCu + Rol(v, 5); \
+    x = Rol(x, 30);
+#define SHA1_R4(v, x, y, z, u, i)                           \
+    u += (x ^ y ^ z) + SHA1_W(i) + 0xCA62C1D6u + Rol(v, 5); \
+    x = Rol(x, 30);
+
+// Five rounds with the working variables rotated by name instead of by moves.
+#define SHA1_FIVE(R, i)       \
+    R(a, b, c, d, e, (i) + 0) \
+    R(e, a, b, c, d, (i) + 1) \
+    R(d, e, a, b, c, (i) + 2) \
+    R(c, d, e, a, b, (i) + 3) \
+    R(b, c, d, e, a, (i) + 4)
+
+void Transform(uint32_t state[5], uint8_t* bytes, bool keepInput) {
+    if (keepInput) {
+        memcpy(sharedWorkBlock, bytes, 64);
+        bytes = sharedWorkBlock;
+    }
+    uint32_t w[16];
+    for (int i = 0; i < 16; i++) w[i] = LoadBe32(bytes + 4 * i);
+    uint32_t a = state[0], b = state[1], c = state[2], d = state[3], e = state[4];
+    SHA1_FIVE(SHA1_R0, 0)
+    SHA1_FIVE(SHA1_R0, 5)
+    SHA1_FIVE(SHA1_R0, 10)
+    SHA1_R0(a, b, c, d, e, 15)
+    SHA1_R1(e, a, b, c, d, 16)
+    SHA1_R1(d, e, a, b, c, 17)
+    SHA1_R1(c, d, e, a, b, 18)
+    SHA1_R1(b, c, d, e, a, 19)
+    SHA1_FIVE(SHA1_R2, 20)
+    SHA1_FIVE(SHA1_R2, 25)
+    SHA1_FIVE(SHA1_R2, 30)
+    SHA1_FIVE(SHA1_R2, 35)
+    SHA1_FIVE(SHA1_R3, 40)
+    SHA1_FIVE(SHA1_R3, 45)
+    SHA1_FIVE(SHA1_R3, 50)
+    SHA1_FIVE(SHA1_R3, 55)
+    SHA1_FIVE(SHA1_R4, 60)
+    SHA1_FIVE(SHA1_R4, 65)
+    SHA1_FIVE(SHA1_R4, 70)
+    SHA1_FIVE(SHA1_R4, 75)
+    state[0] += a;
+    state[1] += b;
+    state[2] += c;
+    state[3] += d;
+    state[4] += e;
+    // Word k of the window now holds W[64 + k].
+    for (int i = 0; i < 16; i++) StoreLe32(bytes + 4 * i, w[i]);
+}
+
+}  // namespace
+
+void Sha1::Start() {
+    state[0] = 0x67452301u;
+    state[1] = 0xEFCDAB89u;
+    state[2] = 0x98BADCFEu;
+    state[3] = 0x10325476u;
+    state[4] = 0xC3D2E1F0u;
+    bitCountLow = 0;
+    bitCountHigh = 0;
+}
+
+void Sha1::Update(uint8_t* data, size_t length, bool keepInput) {
+    size_t j = (bitCountLow >> 3) & 63;
+    uint32_t addedBits = uint32_t(length) << 3;
+    bitCountLow += addedBits;
+    if (bitCountLow < addedBits) bitCountHigh++;
+    bitCountHigh += uint32_t(uint64_t(length) >> 29);
+    size_t i = 0;
+    if (j + length >= 64) {
+        i = 64 - j;
+        memcpy(block + j, data, i);
+        Transform(state, block, keepInput);
+        // Later full blocks of this call are transformed where they lie.
+        for (; i + 63 < length; i += 64) Transform(state, data + i, keepInput);
+        j = 0;
+    }
+    if (length > i) memcpy(block + j, data + i, length - i);
+}
+
+void Sha1::Finish(uint32_t digest[5], bool keepInput) {
+    uint8_t count[8];
+    for (int k = 0; k < 4; k++) {
+        count[k] = uint8_t(bitCountHigh >> (24 - 8 * k));
+        count[4 + k] = uint8_t(bitCountLow >> (24 - 8 * k));
+    }
+    // 0x80, then zeros until 56 bytes wait in the block. One call hashes the same bytes as
+    // byte-wise calls: at most one block completes, and the first completed block of a call always
+    // goes through the context's own block.
+    uint8_t pad[64] = {0x80};
+    size_t waiting = (bitCountLow >> 3) & 63;
+    Update(pad, waiting < 56 ? 56 - waiting : 120 - waiting, keepInput);
+    Update(count, 8, keepInput);
+    memcpy(digest, state, sizeof state);
+    memset(block, 0, sizeof block);
+    memset(state, 0, sizeof state);
+    bitCountLow = bitCountHigh = 0;
+    if (keepInput) {
+        // Leaves the schedule of a zero block in the shared work block instead of the last one
+        // hashed, which came from the password. The context's state stays cleared.
+        uint32_t scratch[5] = {};
+        Transform(scratch, block, true);
+    }
+}
