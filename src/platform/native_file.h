@@ -1,0 +1,24 @@
+// platform/native_file.h - the handle operations each backend provides to DiskFile.
+//
+// Handles are stored as intptr_t: a Windows HANDLE or a Linux descriptor, NO_FILE_HANDLE for none.
+// These functions only call the system; DiskFile adds the names, the table and the reports.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/base.h"
+#include "platform/disk_file.h"
+
+intptr_t NativeOpen(const char* name, const WideChar* wideName, bool forWrite, bool writeSharing);
+intptr_t NativeCreate(const char* name, const WideChar* wideName);
+bool NativeClose(intptr_t handle);
+// Bytes read or -1.
+int NativeRead(intptr_t handle, void* buffer, int count);
+// True if all count bytes were written; written receives the bytes written by this call.
+bool NativeWrite(intptr_t handle, const void* buffer, int count, int* written);
+// Moves to offset from origin; position receives the new position.
+bool NativeSeek(intptr_t handle, int64_t offset, SeekOrigin origin, int64_t* position);
+bool NativeCutHere(intptr_t handle);
+// Null times stay unchanged.
+bool NativeSetTimes(intptr_t handle, const FileTime* created, const FileTime* accessed, const FileTime* modified);
+bool NativeIsCharDeviceOrPipe(intptr_t handle);
