@@ -40,6 +40,15 @@ inline char* FindLastCharScan(char* text, char c) {
 
 // ---- Code pages --------------------------------------------------------------------------------
 
+// The Windows headers define AnsiToOem and OemToAnsi as macros for their own functions; include
+// them before this header so that the names below stay ours.
+#ifdef AnsiToOem
+#undef AnsiToOem
+#endif
+#ifdef OemToAnsi
+#undef OemToAnsi
+#endif
+
 // ANSI to OEM. src and dst may be the same buffer; the result is never longer than the source.
 // Characters the OEM code page lacks become '?'.
 void AnsiToOem(const char* src, char* dst);
