@@ -94,6 +94,9 @@ bool IsPrintableAscii(const char* text);
 bool IsPrintableAscii(const WideChar* text);
 // ASCII upper case of one byte; other bytes unchanged.
 inline char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
+// Upper case of one byte as a character of the ANSI code page (on Linux, where a byte above 127 is
+// part of a UTF-8 sequence, ASCII only).
+char AnsiUpperChar(char c);
 
 // ---- Plain helpers -----------------------------------------------------------------------------
 

@@ -135,6 +135,8 @@ bool AnsiToWide(const char* src, WideChar* dst, int dstUnits) {
     return true;
 }
 
+char AnsiUpperChar(char c) { return AsciiUpper(c); }
+
 static int FoldAscii(uint8_t c) { return c >= 'a' && c <= 'z' ? c - 32 : c; }
 
 int CompareNoCase(const char* a, const char* b) {

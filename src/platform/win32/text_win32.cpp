@@ -46,6 +46,11 @@ bool AnsiToWide(const char* src, WideChar* dst, int dstUnits) {
     return result != 0;
 }
 
+char AnsiUpperChar(char c) {
+    // CharUpperA takes a single character in the low word of its pointer argument.
+    return static_cast<char>(reinterpret_cast<uintptr_t>(CharUpperA(reinterpret_cast<LPSTR>(static_cast<uintptr_t>(static_cast<uint8_t>(c))))));
+}
+
 int CompareNoCase(const char* a, const char* b) {
     return CompareStringA(LOCALE_USER_DEFAULT, NORM_IGNORECASE | SORT_STRINGSORT, a, -1, b, -1) - 2;
 }
