@@ -1,0 +1,83 @@
+// driver/module_main.cpp - the process entry of the installer module and the end of its run.
+//
+// The module runs on one thread: everything from here on happens inside this function or in the
+// message handling of the dialogs it starts. It never returns; the run ends with the exit code of
+// the error report (255 for a cancelled run that recorded nothing else).
+#include <windows.h>
+
+#include <commctrl.h>
+#include <shlobj.h>
+
+#include "driver/run_sequence.h"
+#include "driver/script/command_line.h"
+#include "extract/error_report.h"
+#include "extract/installer_state.h"
+#include "platform/memory.h"
+#include "platform/text.h"
+#include "ui/win32/system_libraries.h"
+
+namespace {
+
+constexpr int APP_ICON_ID = 100;
+constexpr int LOGO_BITMAP_ID = 101;
+constexpr DWORD ALL_COMMON_CONTROL_CLASSES = 0x7FF;
+
+void ReadProcessCommandLine() {
+    static CommandLineInfo info;
+    ReadCommandLine(GetCommandLineA(), &info);
+    TextCopy(g_installer.commandTail, info.tail);
+    if (info.silent) {
+        g_installer.silentMode = 1;
+        g_installer.commandLineSilent = true;
+    }
+}
+
+}  // namespace
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+    HardenLibrarySearch();
+    FillLeadByteTable();
+    ReadProcessCommandLine();
+
+    const DWORD pathLength = GetModuleFileNameA(nullptr, g_installer.modulePath, PATH_LIMIT);
+    if (pathLength == 0 || pathLength >= static_cast<DWORD>(PATH_LIMIT))
+        g_installer.modulePath[0] = '\0';
+    SetEnvironmentVariableA("sfxname", g_installer.modulePath);
+
+    HICON appIcon = LoadIconA(instance, MAKEINTRESOURCEA(APP_ICON_ID));
+    HBITMAP logoBitmap = LoadBitmapA(instance, MAKEINTRESOURCEA(LOGO_BITMAP_ID));
+
+    // Without the rich-edit libraries the text window stays a plain EDIT control.
+    HMODULE richEdit1 = LoadSystemLibrary("riched32.dll");
+    HMODULE richEdit2 = LoadSystemLibrary("riched20.dll");
+    InitCommonControls();
+    InitCommonControlClasses(ALL_COMMON_CONTROL_CLASSES);
+    IMalloc* shellAllocator = nullptr;
+    SHGetMalloc(&shellAllocator);
+
+    const StartDialogSteps steps = StartDialogStepsFor(appIcon, logoBitmap);
+    RunStartDialog(&steps);
+    g_installer.dialogWindow = nullptr;
+
+    if (g_installer.stopState == STOP_NONE && g_installer.errorCount == 0)
+        RunScript(MODULE_SCRIPT_HOST, nullptr, g_installer.script, PhaseFinal);
+
+    if (richEdit1 != nullptr)
+        FreeLibrary(richEdit1);
+    if (richEdit2 != nullptr)
+        FreeLibrary(richEdit2);
+    if (shellAllocator != nullptr)
+        shellAllocator->Release();
+    WipePassword();
+    if (g_installer.scriptLength > 0)
+        MemFree(g_installer.script);
+    if (appIcon != nullptr)
+        DestroyIcon(appIcon);
+    if (logoBitmap != nullptr)
+        DeleteObject(logoBitmap);
+
+    if (g_errorReport.exitCode == ExitCode::Done && g_installer.stopState != STOP_NONE)
+        g_errorReport.RecordCode(ExitCode::Cancelled);
+    g_installer.stopState = STOP_CLOSED;
+    ExitProcess(static_cast<UINT>(g_errorReport.exitCode));
+}

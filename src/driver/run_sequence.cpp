@@ -1,0 +1,152 @@
+// driver/run_sequence.cpp - the order of the installation inside the start dialog.
+#include "driver/run_sequence.h"
+
+#include "extract/comment_reader.h"
+#include "extract/error_report.h"
+#include "extract/extraction.h"
+#include "extract/installer_state.h"
+#include "platform/file_system.h"
+#include "platform/text.h"
+#include "ui/string_table.h"
+#include "ui/user_interface.h"
+#include "ui/win32/license_dialog.h"
+
+namespace {
+
+// Bytes of the default installer text: six string-table lines, each after one space.
+constexpr int DEFAULT_TEXT_BYTES = 6 * 256 + 8;
+
+HBITMAP g_logo;
+
+void SetWindowTitle(void* window, const char* title) {
+    SetWindowTextA(static_cast<HWND>(window), title);
+}
+
+void RunLicensePhase(HWND dialog) {
+    RunScript(MODULE_SCRIPT_HOST, dialog, g_installer.script, PhaseLicense);
+}
+
+void ShowDefaultText(HWND dialog) {
+    char text[DEFAULT_TEXT_BYTES];
+    text[0] = '\0';
+    for (int id = MSG_DEFAULT_TEXT_FIRST; id <= MSG_DEFAULT_TEXT_LAST; id++) {
+        TextAppendBounded(text, " ", sizeof(text));
+        TextAppendBounded(text, LoadText(id), sizeof(text));
+    }
+    if (g_installer.silentMode == 0)
+        ShowStartText(dialog, text);
+}
+
+// Steps A1 to A7: the script's phases before the dialog is shown, the license, a silent start.
+void InitializeRun(HWND dialog) {
+    g_installer.textShown = false;
+    const LoadedComment comment = LoadComment(g_installer.modulePath);
+    g_installer.script = comment.text;
+    g_installer.scriptLength = comment.length;
+    const bool hasScript = g_installer.scriptLength > 0;
+    if (hasScript)
+        RunScript(MODULE_SCRIPT_HOST, dialog, g_installer.script, PhaseRead);
+    // A line written while the script was read (an error) takes the place of the default text.
+    if (!g_installer.textShown)
+        ShowDefaultText(dialog);
+    if (hasScript) {
+        RunScript(MODULE_SCRIPT_HOST, dialog, g_installer.script, PhasePrepare);
+        if (g_installer.installText != nullptr && g_installer.silentMode == 0) {
+            ShowStartText(dialog, g_installer.installText);
+            MemFree(g_installer.installText);
+            g_installer.installText = nullptr;
+        }
+        if (g_installer.silentMode != 1 && RunLicenseDialog(dialog, g_logo, RunLicensePhase) == 0) {
+            g_installer.stopState = STOP_REQUESTED;
+            EndDialog(dialog, 1);
+            return;
+        }
+        RunScript(MODULE_SCRIPT_HOST, dialog, g_installer.script, PhaseAccepted);
+    }
+    if (g_installer.silentMode == 2)
+        EnableItem(dialog, START_DESTINATION, false);
+    if (g_installer.tempMode) {
+        EnableItem(dialog, START_BROWSE, false);
+        EnableItem(dialog, START_DESTINATION, false);
+    }
+    if (g_installer.silentMode != 0 && g_installer.stopState == STOP_NONE) {
+        // Silent mode 1 installs before the dialog is ever shown; the others once it is on screen.
+        if (g_installer.silentMode == 1)
+            SendMessageA(dialog, WM_COMMAND, IDOK, 0);
+        else
+            PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+    }
+}
+
+void ReportInaccessibleDestination(HWND dialog, const char* destination) {
+    g_errorReport.RecordCode(ExitCode::NonFatal);
+    // wsprintfA writes at most 1024 bytes; the buffer holds more than that.
+    char text[2 * PATH_LIMIT];
+    wsprintfA(text, "\"%s\"\n%s", destination, LoadText(MSG_FOLDER_NOT_ACCESSIBLE));
+    MessageBoxA(dialog, text, LoadText(MSG_ERROR_CAPTION), MB_OK | MB_ICONEXCLAMATION);
+    g_installer.errorCount++;
+    EndDialog(dialog, 0);
+}
+
+void ShowSummary(HWND dialog) {
+    int id = MSG_ERRORS_SUMMARY;
+    if (g_errorReport.exitCode == ExitCode::CreateFailed)
+        id = MSG_CREATE_FAILED_SUMMARY;
+    else if (g_errorReport.exitCode == ExitCode::DataDamaged)
+        id = MSG_CORRUPT_SUMMARY;
+    MessageBoxA(dialog, LoadText(id), LoadText(MSG_ERROR_CAPTION), MB_OK | MB_ICONEXCLAMATION);
+}
+
+// Steps B1 to B8: destination, phases 5 and 2, the extraction, phase 6, the summary.
+void InstallRun(HWND dialog, char* destination) {
+    if (g_installer.errorCount == 0)
+        ShowStartText(dialog, "");
+    SetFocus(GetDlgItem(dialog, START_TEXT));
+
+    CreateFolderPath(destination, nullptr, false);
+    if (!SetCurrentDirectoryA(destination)) {
+        ReportInaccessibleDestination(dialog, destination);
+        return;
+    }
+    g_installer.extracting = true;
+    EnableItem(dialog, START_BROWSE, false);
+    EnableItem(dialog, START_DESTINATION, false);
+    EnableItem(dialog, IDOK, false);
+
+    RunScript(MODULE_SCRIPT_HOST, dialog, g_installer.script, PhasePreExtract);
+    RunScript(MODULE_SCRIPT_HOST, dialog, g_installer.script, PhaseDelete);
+    RunExtraction(g_installer.modulePath, nullptr);
+    RunScript(MODULE_SCRIPT_HOST, dialog, g_installer.script, PhasePostExtract);
+
+    EnableItem(dialog, IDOK, true);
+    g_installer.extracting = false;
+    if (g_installer.errorCount > 0) {
+        // The dialog stays open with the log until the user closes it.
+        g_installer.finished = true;
+        SetDlgItemTextA(dialog, IDOK, LoadText(MSG_CLOSE));
+        ShowSummary(dialog);
+        return;
+    }
+    EndDialog(dialog, 1);
+}
+
+}  // namespace
+
+const ScriptHost MODULE_SCRIPT_HOST = {
+    SetWindowTitle,
+    nullptr,  // "Path": the destination box keeps the current folder
+    nullptr,  // "TempMode" phase 1: no temporary destination is made
+    nullptr,  // "Setup", "Presetup": no programs are started
+    nullptr,  // "Delete": nothing is deleted before extraction
+    nullptr,  // "Shortcut": no shortcuts are made
+};
+
+StartDialogSteps StartDialogStepsFor(HICON icon, HBITMAP logo) {
+    g_logo = logo;
+    StartDialogSteps steps = {};
+    steps.icon = icon;
+    steps.logo = logo;
+    steps.initialize = InitializeRun;
+    steps.install = InstallRun;
+    return steps;
+}

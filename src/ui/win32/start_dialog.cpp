@@ -1,0 +1,245 @@
+// ui/win32/start_dialog.cpp - the start dialog: logo, text window, destination, progress, Install.
+//
+// The text window is the template's EDIT until initialization replaces it by a read-only rich-edit
+// control of the same id, which can show error lines bold and dark red. Where the rich-edit
+// library is missing the EDIT stays, and the character-format messages are simply ignored by it.
+// The extraction runs inside the Install command and keeps the dialog alive through
+// PumpOneMessage, so Cancel is handled while Install is still on the stack.
+#include "ui/win32/start_dialog.h"
+
+#include <commctrl.h>
+#include <richedit.h>
+
+#include "extract/installer_state.h"
+#include "platform/system.h"
+#include "platform/text.h"
+#include "ui/front_end.h"
+#include "ui/string_table.h"
+#include "ui/user_interface.h"
+#include "ui/win32/browse_folder.h"
+#include "ui/win32/dialog_hook.h"
+#include "ui/win32/system_libraries.h"
+
+namespace {
+
+constexpr char DIALOG_NAME[] = "STARTDLG";
+constexpr LPARAM RICH_TEXT_LIMIT = 0x400000;    // characters of log the text window keeps
+constexpr LPARAM CARET_AT_END = 100000000;      // beyond any text: selects the end
+constexpr COLORREF ERROR_COLOUR = 0x0000A0;     // dark red (COLORREF is 0x00BBGGRR)
+constexpr DWORD AUTOCOMPLETE_FILESYSTEM_ONLY = 0x10;
+
+const StartDialogSteps* g_steps;
+
+HWND TextWindow() {
+    return GetDlgItem(static_cast<HWND>(g_installer.dialogWindow), START_TEXT);
+}
+
+// Puts a rich-edit control in place of the template's EDIT: same place, one pixel larger each
+// way, same id, right after the EDIT in the tab order. Without the rich-edit class the EDIT stays.
+void ReplaceTextWindow(HWND dialog) {
+    HWND edit = GetDlgItem(dialog, START_TEXT);
+    RECT rect;
+    GetWindowRect(edit, &rect);
+    MapWindowPoints(HWND_DESKTOP, dialog, reinterpret_cast<POINT*>(&rect), 2);
+    const DWORD style = WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | WS_TABSTOP | ES_READONLY |
+                        ES_AUTOVSCROLL | ES_MULTILINE;
+    HWND rich = CreateWindowExA(0, "RichEdit", "", style, rect.left, rect.top,
+                                rect.right - rect.left + 1, rect.bottom - rect.top + 1, dialog,
+                                reinterpret_cast<HMENU>(static_cast<INT_PTR>(START_TEXT)),
+                                GetModuleHandleA(nullptr), nullptr);
+    if (rich == nullptr)
+        return;
+    SetWindowPos(rich, edit, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOOWNERZORDER | SWP_NOACTIVATE);
+    DestroyWindow(edit);
+    HFONT font = reinterpret_cast<HFONT>(SendMessageA(dialog, WM_GETFONT, 0, 0));
+    if (font != nullptr)
+        SendMessageA(rich, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    SendMessageA(rich, EM_EXLIMITTEXT, 0, RICH_TEXT_LIMIT);
+}
+
+void InitializeDialog(HWND dialog) {
+    g_installer.dialogWindow = dialog;
+    g_installer.messageOwner = dialog;
+    if (g_steps->icon != nullptr)
+        SendMessageA(dialog, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(g_steps->icon));
+    if (g_steps->logo != nullptr)
+        SendDlgItemMessageA(dialog, START_LOGO, STM_SETIMAGE, IMAGE_BITMAP,
+                            reinterpret_cast<LPARAM>(g_steps->logo));
+    ReplaceTextWindow(dialog);
+
+    char folder[PATH_LIMIT];
+    const DWORD length = GetCurrentDirectoryA(PATH_LIMIT, folder);
+    if (length == 0 || length >= PATH_LIMIT)
+        folder[0] = '\0';
+    HWND box = GetDlgItem(dialog, START_DESTINATION);
+    SetWindowTextA(box, folder);
+    EnableAutoComplete(box);
+
+    g_steps->initialize(dialog);
+}
+
+void OnInstall(HWND dialog) {
+    char destination[PATH_LIMIT];
+    GetDlgItemTextA(dialog, START_DESTINATION, destination, PATH_LIMIT);
+    if (g_installer.finished) {
+        // The button reads "Close": after errors, or after a fatal error that ends the run.
+        if (g_installer.fatalStop)
+            g_installer.stopState = STOP_CLOSED;
+        EndDialog(dialog, 1);
+        return;
+    }
+    g_steps->install(dialog, destination);
+}
+
+void OnCancel(HWND dialog) {
+    if (g_installer.extracting && g_installer.stopState == STOP_NONE)
+        g_installer.stopState = STOP_REQUESTED;
+    // With errors in the log a running Install only stops; it then offers "Close" so that the
+    // log can be read.
+    if (!g_installer.extracting || g_installer.errorCount == 0) {
+        g_installer.stopState = STOP_CLOSED;
+        EndDialog(dialog, 0);
+    }
+}
+
+void OnBrowse(HWND dialog) {
+    char folder[PATH_LIMIT];
+    if (BrowseForFolder(dialog, LoadText(MSG_SELECT_FOLDER), folder))
+        SetDlgItemTextA(dialog, START_DESTINATION, folder);
+}
+
+INT_PTR CALLBACK StartDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+    DialogHook(dialog, message, wParam, DIALOG_NAME);
+    switch (message) {
+    case WM_INITDIALOG:
+        InitializeDialog(dialog);
+        return TRUE;
+    case WM_COMMAND:
+        switch (LOWORD(wParam)) {
+        case IDOK:
+            OnInstall(dialog);
+            return TRUE;
+        case IDCANCEL:
+            OnCancel(dialog);
+            return TRUE;
+        case START_BROWSE:
+            OnBrowse(dialog);
+            return TRUE;
+        default:
+            break;
+        }
+        break;
+    default:
+        break;
+    }
+    return FALSE;
+}
+
+}  // namespace
+
+INT_PTR RunStartDialog(const StartDialogSteps* steps) {
+    g_steps = steps;
+    return DialogBoxParamA(GetModuleHandleA(nullptr), DIALOG_NAME, nullptr, StartDialogProc, 0);
+}
+
+void EnableItem(HWND dialog, int id, bool enable) {
+    EnableWindow(GetDlgItem(dialog, id), enable ? TRUE : FALSE);
+}
+
+void EnableAutoComplete(HWND box) {
+    if (NtPlatformMajor() < 5)
+        return;
+    char className[16];
+    HWND edit = box;
+    if (GetClassNameA(box, className, sizeof(className)) == 0 ||
+        CompareNoCase(className, "EDIT") != 0)
+        edit = FindWindowExA(box, nullptr, "EDIT", nullptr);
+    if (edit != nullptr)
+        CallShAutoComplete(edit, AUTOCOMPLETE_FILESYSTEM_ONLY);
+}
+
+void ShowStartText(HWND dialog, const char* text) {
+    SetDlgItemTextA(dialog, START_TEXT, text);
+}
+
+// ---- The module's front end: the log, the progress bar and the message pump ------------------
+
+void AppendLine(bool isError, const char* text) {
+    if (g_installer.dialogWindow == nullptr)
+        return;
+    const DWORD lastError = GetLastError();
+    HWND window = TextWindow();
+    if (!g_installer.textShown) {
+        // The first line replaces the installer text: from now on the window holds the log.
+        ShowWindow(window, SW_SHOW);
+        SendMessageA(window, EM_SETSEL, 0, -1);
+        SendMessageA(window, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(""));
+        g_installer.textShown = true;
+    }
+    SendMessageA(window, EM_SETSEL, CARET_AT_END, CARET_AT_END);
+
+    CHARFORMATA format = {};
+    format.cbSize = sizeof(format);
+    SendMessageA(window, EM_GETCHARFORMAT, SCF_DEFAULT, reinterpret_cast<LPARAM>(&format));
+    format.dwMask = CFM_BOLD;
+    if (isError) {
+        format.dwEffects = (format.dwEffects & ~CFE_AUTOCOLOR) | CFE_BOLD;
+        format.crTextColor = ERROR_COLOUR;
+        format.dwMask |= CFM_COLOR;
+    }
+    SendMessageA(window, EM_SETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&format));
+    SendMessageA(window, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text));
+    SendMessageA(window, EM_SETSEL, CARET_AT_END, CARET_AT_END);
+    if (isError) {
+        // Back to the normal look for whatever follows the error line.
+        format.dwEffects = (format.dwEffects | CFE_AUTOCOLOR) & ~CFE_BOLD;
+        format.dwMask = CFM_BOLD | CFM_COLOR;
+        SendMessageA(window, EM_SETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&format));
+    }
+    SendMessageA(window, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>("\r\n"));
+    SetLastError(lastError);
+}
+
+void PumpOneMessage() {
+    MSG message;
+    if (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+    }
+}
+
+void SetProgress(uint64_t total, uint64_t done, uint64_t, uint64_t) {
+    if (g_installer.dialogWindow != nullptr) {
+        const uint32_t percent =
+            ProgressPercent(static_cast<uint32_t>(done), static_cast<uint32_t>(total));
+        SendDlgItemMessageA(static_cast<HWND>(g_installer.dialogWindow), START_PROGRESS,
+                            PBM_SETPOS, percent, 0);
+    }
+    PumpOneMessage();
+}
+
+void FinishAfterFatalError() {
+    HWND dialog = static_cast<HWND>(g_installer.dialogWindow);
+    g_installer.finished = true;
+    if (dialog != nullptr)
+        SetDlgItemTextA(dialog, IDOK, LoadText(MSG_CLOSE));
+    g_installer.extracting = false;
+    g_installer.fatalStop = true;
+    if (dialog != nullptr) {
+        // A silent run shows its log now; the user closes the dialog to end the run.
+        ShowWindow(dialog, SW_SHOWNORMAL);
+        if (g_installer.scriptLength == 0 && !g_installer.textShown)
+            SendMessageA(dialog, WM_COMMAND, IDOK, 0);
+        MSG waiting;
+        while (g_installer.stopState != STOP_CLOSED) {
+            PumpOneMessage();
+            // Sleeps while the queue is empty instead of spinning until the user answers.
+            if (g_installer.stopState != STOP_CLOSED &&
+                !PeekMessageA(&waiting, nullptr, 0, 0, PM_NOREMOVE))
+                WaitMessage();
+        }
+    }
+    if (g_installer.tempMode && g_steps != nullptr && g_steps->removeTempFolder != nullptr)
+        g_steps->removeTempFolder();
+}

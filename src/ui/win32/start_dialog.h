@@ -1,0 +1,39 @@
+// ui/win32/start_dialog.h - the start dialog: logo, text window, destination, progress, Install.
+//
+// The dialog owns the window side of the run (controls, button states, the log lines); what its
+// initialization and its Install command do to carry out the installation belongs to the program
+// and comes in through StartDialogSteps.
+#pragma once
+
+#include <windows.h>
+
+// Control ids of "STARTDLG".
+constexpr int START_DESTINATION = 101;
+constexpr int START_BROWSE = 102;
+constexpr int START_TEXT = 103;
+constexpr int START_PROGRESS = 104;
+constexpr int START_LOGO = 105;
+
+struct StartDialogSteps {
+    HICON icon;     // the dialog's large icon, or null
+    HBITMAP logo;   // the picture at the left, or null
+    // The run's work when the dialog opens (its controls are ready; it is not yet visible).
+    void (*initialize)(HWND dialog);
+    // The Install command with the destination as typed (PATH_LIMIT bytes).
+    void (*install)(HWND dialog, char* destination);
+    // Removes a temporary destination after a fatal error; may be null.
+    void (*removeTempFolder)();
+};
+
+// Runs "STARTDLG" modally with no owner; returns the dialog's result.
+INT_PTR RunStartDialog(const StartDialogSteps* steps);
+
+// Enables or disables one control of dialog.
+void EnableItem(HWND dialog, int id, bool enable);
+
+// Turns on completion of file-system names in box (an edit field or a combo box with one), on
+// NT 5 and later when shlwapi is loaded.
+void EnableAutoComplete(HWND box);
+
+// Shows text in the text window in place of what it holds (the installer text before the log).
+void ShowStartText(HWND dialog, const char* text);

@@ -1,0 +1,26 @@
+// ui/win32/system_libraries.h - loading system libraries safely and the functions older Windows lack.
+//
+// A setup program usually runs from a downloads folder, where a planted DLL with the name of a
+// system library would be loaded in its place. HardenLibrarySearch takes the program's own and
+// the current folder out of the search, and LoadSystemLibrary always names the system folder.
+// Every function that an older Windows may not have is looked up here, and only here.
+#pragma once
+
+#include <windows.h>
+
+// Called first thing at entry: restricts the library search to the system folder. Where
+// SetDefaultDllDirectories is missing (Windows before 7 without update KB2533623), preloads by
+// full path the libraries that the shell and the common controls would otherwise load late
+// through the default search.
+void HardenLibrarySearch();
+
+// Loads name (a bare file name) from the system folder; null when it is not there.
+HMODULE LoadSystemLibrary(const char* name);
+
+// Loads "COMCTL32.DLL", registers the classes of classMask through its InitCommonControlsEx
+// (structure size 8) when the function exists, and frees the library again.
+void InitCommonControlClasses(DWORD classMask);
+
+// SHAutoComplete of shlwapi.dll, looked up only while shlwapi is already loaded in the process;
+// a failed lookup is tried again on the next call. False when the function is not available.
+bool CallShAutoComplete(HWND edit, DWORD flags);
