@@ -31,7 +31,7 @@ constexpr int FOLDER_PARENT_MISSING = 2;
 
 // Creates one folder and gives it the attribute word.
 int CreateFolder(const char* name, const WideChar* wideName, uint32_t attributes);
-// Creates every folder along path (separator `\`), from the root down. With skipLast the last
+// Creates every folder along path (either separator), from the root down. With skipLast the last
 // component is left alone (it is the file about to be made). Failures are silent.
 void CreateFolderPath(const char* path, const WideChar* widePath, bool skipLast);
 // Sets the present times (given, year not 0) of a file or folder that is not open; a read-only

@@ -13,19 +13,6 @@
 #include "platform/posix/unix_time.h"
 #include "platform/text.h"
 
-static uint32_t AttributesOfMode(mode_t mode) {
-    uint32_t attributes;
-    if (S_ISLNK(mode)) {
-        attributes = ATTRIBUTE_REPARSE_POINT;
-    } else if (S_ISDIR(mode)) {
-        attributes = ATTRIBUTE_DIRECTORY;
-    } else {
-        attributes = ATTRIBUTE_ARCHIVE;
-    }
-    if (!S_ISLNK(mode) && (mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) attributes |= ATTRIBUTE_READONLY;
-    return attributes;
-}
-
 uint32_t GetAttributesByName(const char* name, const WideChar* wideName) {
     char path[NATIVE_PATH_BYTES];
     struct stat info;

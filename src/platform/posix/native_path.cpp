@@ -1,6 +1,8 @@
 // platform/posix/native_path.cpp - narrow/wide name pairs to Linux file names.
 #include "platform/posix/native_path.h"
 
+#include <sys/stat.h>
+
 #include "platform/file_system.h"
 #include "platform/text.h"
 
@@ -18,4 +20,17 @@ bool ToNativePath(const char* name, const WideChar* wideName, char* out) {
         if (*p == '\\') *p = '/';
     }
     return true;
+}
+
+uint32_t AttributesOfMode(unsigned mode) {
+    uint32_t attributes;
+    if (S_ISLNK(mode)) {
+        attributes = ATTRIBUTE_REPARSE_POINT;
+    } else if (S_ISDIR(mode)) {
+        attributes = ATTRIBUTE_DIRECTORY;
+    } else {
+        attributes = ATTRIBUTE_ARCHIVE;
+    }
+    if (!S_ISLNK(mode) && (mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) attributes |= ATTRIBUTE_READONLY;
+    return attributes;
 }

@@ -1,0 +1,77 @@
+// platform/win32/dir_scan_win32.cpp - the search step on FindFirstFile/FindNextFile, wide on the NT
+// family and ANSI elsewhere.
+#include <windows.h>
+
+#include "platform/dir_scan.h"
+#include "platform/paths.h"
+#include "platform/system.h"
+#include "platform/text.h"
+
+static FileTime FromSystem(const FILETIME& value) {
+    return static_cast<FileTime>(value.dwHighDateTime) << 32 | value.dwLowDateTime;
+}
+
+template <typename FindData>
+static void FillCommon(const FindData& data, FoundFile& found) {
+    found.size = static_cast<uint64_t>(data.nFileSizeHigh) << 32 | data.nFileSizeLow;
+    found.attributes = data.dwFileAttributes;
+    found.rawCreated = FromSystem(data.ftCreationTime);
+    found.rawAccessed = FromSystem(data.ftLastAccessTime);
+    found.rawModified = FromSystem(data.ftLastWriteTime);
+    found.modified.FromFileTime(found.rawModified);
+    found.created.FromFileTime(found.rawCreated);
+    found.accessed.FromFileTime(found.rawAccessed);
+}
+
+intptr_t SearchStep(intptr_t handle, const char* mask, const WideChar* wideMask, FoundFile& found) {
+    HANDLE search = reinterpret_cast<HANDLE>(handle);
+    if (NtPlatformMajor() != 0) {
+        WideChar wideText[PATH_LIMIT];
+        if (wideMask != nullptr && wideMask[0] != 0) {
+            WideCopyBounded(wideText, wideMask, PATH_LIMIT);
+        } else {
+            AnsiToWide(mask, wideText, PATH_LIMIT);
+        }
+        WIN32_FIND_DATAW data;
+        if (handle == NO_SEARCH_HANDLE) {
+            search = FindFirstFileW(reinterpret_cast<LPCWSTR>(wideText), &data);
+            if (search == INVALID_HANDLE_VALUE) return NO_SEARCH_HANDLE;
+        } else if (!FindNextFileW(search, &data)) {
+            return NO_SEARCH_HANDLE;
+        }
+        WideChar* namePart = NamePart(wideText);
+        WideCopyBounded(namePart, reinterpret_cast<const WideChar*>(data.cFileName),
+                        static_cast<size_t>(PATH_LIMIT - (namePart - wideText)));
+        WideCopy(found.wideName, wideText);
+        WideToAnsi(found.wideName, found.name, PATH_LIMIT);
+        WideToAnsi(reinterpret_cast<const WideChar*>(data.cAlternateFileName), found.shortName, PATH_LIMIT);
+        FillCommon(data, found);
+        if (IsPrintableAscii(found.wideName)) found.wideName[0] = 0;
+    } else {
+        char narrowText[PATH_LIMIT];
+        if (mask != nullptr && mask[0] != 0) {
+            TextCopyBounded(narrowText, mask, PATH_LIMIT);
+        } else {
+            WideToAnsi(EmptyIfNull(wideMask), narrowText, PATH_LIMIT);
+        }
+        WIN32_FIND_DATAA data;
+        if (handle == NO_SEARCH_HANDLE) {
+            search = FindFirstFileA(narrowText, &data);
+            if (search == INVALID_HANDLE_VALUE) return NO_SEARCH_HANDLE;
+        } else if (!FindNextFileA(search, &data)) {
+            return NO_SEARCH_HANDLE;
+        }
+        char* namePart = NamePart(narrowText);
+        TextCopyBounded(namePart, data.cFileName, static_cast<size_t>(PATH_LIMIT - (namePart - narrowText)));
+        TextCopy(found.name, narrowText);
+        AnsiToWide(found.name, found.wideName, PATH_LIMIT);
+        TextCopyBounded(found.shortName, data.cAlternateFileName, PATH_LIMIT);
+        FillCommon(data, found);
+        if (IsPrintableAscii(found.name)) found.wideName[0] = 0;
+    }
+    return reinterpret_cast<intptr_t>(search);
+}
+
+void CloseSearch(intptr_t handle) {
+    if (handle != NO_SEARCH_HANDLE) FindClose(reinterpret_cast<HANDLE>(handle));
+}
