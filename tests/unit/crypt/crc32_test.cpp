@@ -1,67 +1,67 @@
 // unit/crypt/crc32_test.cpp - the CRC-32 routine: check values, register chaining, word path.
 #include "crypt/crc32.h"
 
+#include <gtest/gtest.h>
+
 #include <cstring>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 namespace {
 
 uint32_t Crc32Of(const void* data, size_t size) {
-  return ~Crc32Update(CRC32_INIT, data, size);
+    return ~Crc32Update(CRC32_INIT, data, size);
 }
 
 TEST(Crc32, KnownValues) {
-  struct Case {
-    const char* text;
-    uint32_t crc;
-  };
-  const Case cases[] = {
-      {"", 0x00000000u},
-      {"a", 0xE8B7BE43u},
-      {"123456789", 0xCBF43926u},
-      {"The quick brown fox jumps over the lazy dog", 0x414FA339u},
-      // Localization keys are CRC-32 values of texts like these two.
-      {"sClose", 0x28968711u},
-      {"$STARTDLGInstall", 0x077E53DFu},
-  };
-  for (const Case& c : cases) EXPECT_EQ(Crc32Of(c.text, strlen(c.text)), c.crc) << c.text;
+    struct Case {
+        const char* text;
+        uint32_t crc;
+    };
+    const Case cases[] = {
+        {"", 0x00000000u},
+        {"a", 0xE8B7BE43u},
+        {"123456789", 0xCBF43926u},
+        {"The quick brown fox jumps over the lazy dog", 0x414FA339u},
+        // Localization keys are CRC-32 values of texts like these two.
+        {"sClose", 0x28968711u},
+        {"$STARTDLGInstall", 0x077E53DFu},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Crc32Of(c.text, strlen(c.text)), c.crc) << c.text;
 }
 
 TEST(Crc32, NeitherPresetsNorComplements) {
-  // An empty range leaves any register as it is, and a zero register fed zero bytes stays zero.
-  EXPECT_EQ(Crc32Update(0x12345678u, "", 0), 0x12345678u);
-  const uint8_t zeros[32] = {};
-  EXPECT_EQ(Crc32Update(0, zeros, sizeof zeros), 0u);
+    // An empty range leaves any register as it is, and a zero register fed zero bytes stays zero.
+    EXPECT_EQ(Crc32Update(0x12345678u, "", 0), 0x12345678u);
+    const uint8_t zeros[32] = {};
+    EXPECT_EQ(Crc32Update(0, zeros, sizeof zeros), 0u);
 }
 
 // The eight-byte path must agree with the byte path for every start alignment, length and
 // split point: compare against a plain bit-by-bit register.
 TEST(Crc32, WordPathMatchesBitwiseAcrossAlignmentsAndSplits) {
-  std::vector<uint8_t> buffer(300);
-  uint32_t seed = 7;
-  for (uint8_t& b : buffer) b = uint8_t((seed = seed * 1103515245u + 12345u) >> 16);
-  auto bitwise = [](uint32_t reg, const uint8_t* p, size_t n) {
-    for (size_t i = 0; i < n; i++) {
-      reg ^= p[i];
-      for (int k = 0; k < 8; k++) reg = (reg >> 1) ^ (0xEDB88320u & (0u - (reg & 1)));
+    std::vector<uint8_t> buffer(300);
+    uint32_t seed = 7;
+    for (uint8_t& b : buffer) b = uint8_t((seed = seed * 1103515245u + 12345u) >> 16);
+    auto bitwise = [](uint32_t reg, const uint8_t* p, size_t n) {
+        for (size_t i = 0; i < n; i++) {
+            reg ^= p[i];
+            for (int k = 0; k < 8; k++) reg = (reg >> 1) ^ (0xEDB88320u & (0u - (reg & 1)));
+        }
+        return reg;
+    };
+    for (size_t start = 0; start < 8; start++) {
+        for (size_t length : {0, 1, 7, 8, 9, 15, 16, 17, 63, 64, 200, 292}) {
+            const uint8_t* p = buffer.data() + start;
+            uint32_t expected = bitwise(CRC32_INIT, p, length);
+            ASSERT_EQ(Crc32Update(CRC32_INIT, p, length), expected) << start << "+" << length;
+            for (size_t split : {size_t(1), length / 3, length - 1}) {
+                if (split == 0 || split >= length) continue;
+                uint32_t reg = Crc32Update(CRC32_INIT, p, split);
+                ASSERT_EQ(Crc32Update(reg, p + split, length - split), expected)
+                    << start << "+" << length << " split " << split;
+            }
+        }
     }
-    return reg;
-  };
-  for (size_t start = 0; start < 8; start++) {
-    for (size_t length : {0, 1, 7, 8, 9, 15, 16, 17, 63, 64, 200, 292}) {
-      const uint8_t* p = buffer.data() + start;
-      uint32_t expected = bitwise(CRC32_INIT, p, length);
-      ASSERT_EQ(Crc32Update(CRC32_INIT, p, length), expected) << start << "+" << length;
-      for (size_t split : {size_t(1), length / 3, length - 1}) {
-        if (split == 0 || split >= length) continue;
-        uint32_t reg = Crc32Update(CRC32_INIT, p, split);
-        ASSERT_EQ(Crc32Update(reg, p + split, length - split), expected)
-            << start << "+" << length << " split " << split;
-      }
-    }
-  }
 }
 
 }  // namespace

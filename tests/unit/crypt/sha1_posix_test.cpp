@@ -1,10 +1,9 @@
 // unit/crypt/sha1_posix_test.cpp - SHA-1 in both modes against Python's hashlib on random inputs.
-#include "crypt/sha1.h"
+#include <gtest/gtest.h>
 
 #include <cstdio>
 
-#include <gtest/gtest.h>
-
+#include "crypt/sha1.h"
 #include "unit/crypt/host_oracle.h"
 
 namespace {

@@ -1,0 +1,131 @@
+// crypt/key_setup.cpp - the password-to-key derivation, the key cache and decryptor set-up.
+#include "crypt/key_setup.h"
+
+#include <cstring>
+
+#include "crypt/sha1.h"
+#include "crypt/wipe.h"
+#include "platform/text.h"
+
+namespace {
+
+KeyCache keyCache;
+
+// The longest material: 127 UTF-16 units as byte pairs, then the salt.
+constexpr int MATERIAL_BYTES = 2 * (PASSWORD_BYTES - 1) + SALT_BYTES;
+// An intermediate digest feeds one vector byte every this many rounds.
+constexpr int IV_BYTE_INTERVAL = KEY_DERIVATION_ROUNDS / AES_BLOCK_BYTES;
+static_assert(IV_BYTE_INTERVAL == 0x4000, "16 vector bytes over the rounds");
+
+// The password cut to what the cache and the conversion work with.
+void CopyPassword(const char* password, char out[PASSWORD_BYTES]) {
+    size_t length = strnlen(password, PASSWORD_BYTES - 1);
+    memcpy(out, password, length);
+    memset(out + length, 0, PASSWORD_BYTES - length);
+}
+
+}  // namespace
+
+const KeyCacheEntry* KeyCache::Find(const char* password, const uint8_t* salt,
+                                    bool keepInput) const {
+    char cut[PASSWORD_BYTES];
+    CopyPassword(password, cut);
+    const KeyCacheEntry* found = nullptr;
+    for (const KeyCacheEntry& entry : entries) {
+        if (entry.password[0] == 0 || strcmp(entry.password, cut) != 0) continue;
+        if (entry.keepInput != keepInput || entry.hasSalt != (salt != nullptr)) continue;
+        if (salt && memcmp(entry.salt, salt, SALT_BYTES) != 0) continue;
+        found = &entry;
+        break;
+    }
+    WipeSecret(cut, sizeof cut);
+    return found;
+}
+
+void KeyCache::Store(const char* password, const uint8_t* salt, bool keepInput,
+                     const DerivedKey& derived) {
+    KeyCacheEntry& entry = entries[nextSlot];
+    CopyPassword(password, entry.password);
+    entry.hasSalt = salt != nullptr;
+    if (salt) {
+        memcpy(entry.salt, salt, SALT_BYTES);
+    } else {
+        memset(entry.salt, 0, SALT_BYTES);
+    }
+    entry.keepInput = keepInput;
+    entry.derived = derived;
+    nextSlot = (nextSlot + 1) % KEY_CACHE_ENTRIES;
+}
+
+void KeyCache::Wipe() {
+    WipeSecret(this, sizeof *this);
+}
+
+KeyCache& ProcessKeyCache() {
+    return keyCache;
+}
+
+void DeriveKeyFromWide(const WideChar* password, const uint8_t* salt, bool keepInput,
+                       DerivedKey& out) {
+    // The material stays in one buffer for all rounds: with keepInput false the hash may overwrite
+    // parts of it, and the following rounds must hash the overwritten bytes.
+    uint8_t material[MATERIAL_BYTES];
+    int materialBytes = 0;
+    for (int i = 0; i < PASSWORD_BYTES - 1 && password[i] != 0; i++) {
+        material[materialBytes++] = uint8_t(password[i]);
+        material[materialBytes++] = uint8_t(password[i] >> 8);
+    }
+    if (salt) {
+        memcpy(material + materialBytes, salt, SALT_BYTES);
+        materialBytes += SALT_BYTES;
+    }
+
+    Sha1 sha;
+    sha.Start();
+    uint32_t digest[5];
+    for (int round = 0; round < KEY_DERIVATION_ROUNDS; round++) {
+        sha.Update(material, size_t(materialBytes), keepInput);
+        uint8_t counter[3] = {uint8_t(round), uint8_t(round >> 8), uint8_t(round >> 16)};
+        sha.Update(counter, sizeof counter, keepInput);
+        if (round % IV_BYTE_INTERVAL == 0) {
+            Sha1 intermediate = sha;
+            intermediate.Finish(digest, keepInput);
+            out.iv[round / IV_BYTE_INTERVAL] = uint8_t(digest[4]);
+        }
+    }
+    sha.Finish(digest, keepInput);
+    for (int k = 0; k < 4; k++) {
+        for (int j = 0; j < 4; j++) out.key[4 * k + j] = uint8_t(digest[k] >> (8 * j));
+    }
+    WipeSecret(material, sizeof material);
+    WipeSecret(digest, sizeof digest);
+    WipeSecret(&sha, sizeof sha);
+}
+
+void FindOrDeriveKey(const char* password, const uint8_t* salt, bool keepInput, DerivedKey& out) {
+    if (const KeyCacheEntry* cached = keyCache.Find(password, salt, keepInput)) {
+        out = cached->derived;
+        return;
+    }
+    char cut[PASSWORD_BYTES];
+    CopyPassword(password, cut);
+    WideChar wide[PASSWORD_BYTES] = {};
+    // A failed conversion leaves what it made, terminated; the last unit is 0 in any case.
+    AnsiToWide(cut, wide, PASSWORD_BYTES);
+    wide[PASSWORD_BYTES - 1] = 0;
+    DeriveKeyFromWide(wide, salt, keepInput, out);
+    keyCache.Store(cut, salt, keepInput, out);
+    WipeSecret(wide, sizeof wide);
+    WipeSecret(cut, sizeof cut);
+}
+
+void SetupKey(AesDecryptor& decryptor, const char* password, const uint8_t* salt, bool keepInput,
+              bool noCipher) {
+    if (noCipher || !password || password[0] == 0) return;
+    DerivedKey derived;
+    FindOrDeriveKey(password, salt, keepInput, derived);
+    memcpy(decryptor.derivedKey, derived.key, AES_KEY_BYTES);
+    memcpy(decryptor.derivedIv, derived.iv, AES_BLOCK_BYTES);
+    WipeSecret(&derived, sizeof derived);
+    StartDecryption(decryptor);
+}
