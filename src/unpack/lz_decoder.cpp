@@ -1,0 +1,365 @@
+// unpack/lz_decoder.cpp - the main decoding loop, table blocks, match copies and the write-out.
+#include "unpack/lz_decoder.h"
+
+#include <cstring>
+
+#include "unpack/filter_record.h"
+
+namespace {
+
+// The largest record a filter record's size field can announce.
+constexpr uint32_t RECORD_BUFFER_SIZE = 0xFFFF;
+// The main loop refills when fewer than this many input bytes remain ahead: one symbol with its
+// extra bits takes at most 9 bytes, a filter record's header 4; the record refills per byte.
+constexpr int32_t MAIN_LOOP_INPUT_MARGIN = 30;
+// The table reader refills before the table header and before each code-length symbol.
+constexpr int32_t TABLE_HEADER_INPUT_MARGIN = 25;
+constexpr int32_t CODE_LENGTH_INPUT_MARGIN = 5;
+// Refill keeps the unread bytes in place while the read position is in the buffer's first half.
+constexpr int32_t REFILL_MOVE_THRESHOLD = 0x4000;
+
+// Copies length bytes from distance back, front to back, so that a distance below the length
+// repeats the pattern. Returns the new (unmasked) write position.
+inline uint32_t CopyMatch(uint8_t* window, uint32_t pos, uint32_t length, uint32_t distance) {
+    uint32_t src = (pos - distance) & WINDOW_MASK;
+    if (pos + length <= WINDOW_SIZE && src + length <= WINDOW_SIZE) {
+        uint8_t* d = window + pos;
+        const uint8_t* s = window + src;
+        if (src < pos) {
+            if (distance >= 8) {
+                // Every 8-byte chunk reads bytes at least 8 behind the ones it writes, so the
+                // chunks see the pattern as the byte-wise copy would.
+                uint32_t left = length;
+                for (; left >= 8; left -= 8, d += 8, s += 8) memcpy(d, s, 8);
+                for (; left > 0; left--) *d++ = *s++;
+            } else if (distance == 1) {
+                memset(d, *s, length);
+            } else {
+                for (uint32_t i = 0; i < length; i++) d[i] = s[i];
+            }
+        } else if (src > pos) {
+            // The source lies ahead (the previous window cycle): a forward byte copy reads only
+            // bytes it has not yet overwritten, which is memmove.
+            memmove(d, s, length);
+        }
+        // src == pos: a distance of the whole window copies every byte onto itself.
+        return pos + length;
+    }
+    for (uint32_t i = 0; i < length; i++) {
+        window[(pos + i) & WINDOW_MASK] = window[(src + i) & WINDOW_MASK];
+    }
+    return pos + length;
+}
+
+}  // namespace
+
+void LzDecoder::Create(const PackedIo& packedIo) {
+    io = packedIo;
+    inputBuffer = HeapOwner<uint8_t>::AllocateOrDie(INPUT_BUFFER_SIZE + INPUT_SLACK);
+    memset(inputBuffer.Get(), 0, INPUT_BUFFER_SIZE + INPUT_SLACK);
+    input.Attach(inputBuffer.Get(), INPUT_BUFFER_SIZE + INPUT_SLACK);
+    window = nullptr;
+}
+
+void LzDecoder::SetWindow(uint8_t* buffer) {
+    if (buffer != nullptr) {
+        ownWindow.Reset();
+        window = buffer;
+    } else {
+        if (!ownWindow) ownWindow = HeapOwner<uint8_t>::AllocateOrDie(WINDOW_SIZE);
+        window = ownWindow.Get();
+    }
+    memset(window, 0, WINDOW_SIZE);
+    ResetState(false);
+}
+
+void LzDecoder::Destroy() {
+    ownWindow.Reset();
+    window = nullptr;
+    inputBuffer.Reset();
+    recordBuffer.Reset();
+}
+
+void LzDecoder::ResetState(bool solid) {
+    if (!solid) {
+        tablesValid = false;
+        memset(recentDistances, 0, sizeof recentDistances);
+        lastDistance = 0;
+        lastLength = 0;
+        memset(previousLengths, 0, sizeof previousLengths);
+        writePos = 0;
+        flushedPos = 0;
+        knownFilterCount = 0;
+        lastFilterIndex = 0;
+    }
+    input.Seek(0);
+    writtenSize = 0;
+    inputEnd = 0;
+    refillMark = 0;
+}
+
+bool LzDecoder::Refill() {
+    uint64_t bitPosition = input.BitPosition();
+    int64_t bytePos = static_cast<int64_t>(bitPosition >> 3);
+    int64_t kept = inputEnd - bytePos;
+    if (kept < 0) return false;
+    uint8_t* buffer = inputBuffer.Get();
+    if (bytePos > REFILL_MOVE_THRESHOLD) {
+        memmove(buffer, buffer + bytePos, static_cast<size_t>(kept));
+        bitPosition &= 7;
+        inputEnd = static_cast<int32_t>(kept);
+    }
+    int request = (INPUT_BUFFER_SIZE - inputEnd) & ~15;
+    int got = request > 0 ? io.readPacked(io.context, buffer + inputEnd, request) : 0;
+    KVO_ASSERT(got <= request);
+    if (got > 0) inputEnd += got;
+    memset(buffer + inputEnd, 0, INPUT_SLACK);
+    refillMark = inputEnd - MAIN_LOOP_INPUT_MARGIN;
+    input.Seek(bitPosition);
+    return got != -1;
+}
+
+bool LzDecoder::ReadCodeLengths() {
+    if (input.BytePos() > inputEnd - TABLE_HEADER_INPUT_MARGIN && !Refill()) return false;
+    input.AlignToByte();
+    uint32_t header = input.Peek16();
+    if (header & TABLE_HEADER_PPM) {
+        // PPM blocks are not decoded yet: the entry ends here, before the block.
+        blockKind = BlockKind::PPM;
+        return false;
+    }
+    blockKind = BlockKind::LZ;
+    lastLowDistance = 0;
+    lowDistanceRepeat = 0;
+    if (!(header & TABLE_HEADER_KEEP)) memset(previousLengths, 0, sizeof previousLengths);
+    input.Skip(TABLE_HEADER_BITS);
+
+    uint8_t preludeLengths[LENGTH_CODE_SYMBOLS];
+    for (int i = 0; i < LENGTH_CODE_SYMBOLS;) {
+        uint32_t length = input.ReadBits(PRELUDE_FIELD_BITS);
+        if (length != PRELUDE_ESCAPE) {
+            preludeLengths[i++] = static_cast<uint8_t>(length);
+            continue;
+        }
+        uint32_t zeros = input.ReadBits(PRELUDE_FIELD_BITS);
+        if (zeros == 0) {
+            preludeLengths[i++] = PRELUDE_ESCAPE;
+            continue;
+        }
+        for (zeros += PRELUDE_ZERO_RUN_BIAS; zeros > 0 && i < LENGTH_CODE_SYMBOLS; zeros--) {
+            preludeLengths[i++] = 0;
+        }
+    }
+    lengthCodeTable.Build(preludeLengths, LENGTH_CODE_SYMBOLS);
+
+    uint8_t lengths[CODE_LENGTHS_TOTAL];
+    for (int i = 0; i < CODE_LENGTHS_TOTAL;) {
+        if (input.BytePos() > inputEnd - CODE_LENGTH_INPUT_MARGIN && !Refill()) return false;
+        uint32_t symbol = lengthCodeTable.Decode(input);
+        if (symbol < CODE_LENGTH_REPEAT_SHORT) {
+            lengths[i] = static_cast<uint8_t>((symbol + previousLengths[i]) & 15);
+            i++;
+            continue;
+        }
+        bool shortRun = symbol == CODE_LENGTH_REPEAT_SHORT || symbol == CODE_LENGTH_ZEROS_SHORT;
+        uint32_t run = shortRun
+                           ? CODE_LENGTH_RUN_SHORT_BASE + input.ReadBits(CODE_LENGTH_RUN_SHORT_BITS)
+                           : CODE_LENGTH_RUN_LONG_BASE + input.ReadBits(CODE_LENGTH_RUN_LONG_BITS);
+        bool repeat = symbol == CODE_LENGTH_REPEAT_SHORT || symbol == CODE_LENGTH_REPEAT_LONG;
+        // A repeat with nothing before it cannot come from an encoder: damaged data.
+        if (repeat && i == 0) return false;
+        uint8_t value = repeat ? lengths[i - 1] : 0;
+        for (; run > 0 && i < CODE_LENGTHS_TOTAL; run--) lengths[i++] = value;
+    }
+    tablesValid = true;
+    if (input.BytePos() > inputEnd) return false;
+
+    mainTable.Build(lengths + MAIN_LENGTHS_AT, MAIN_SYMBOLS);
+    distanceTable.Build(lengths + DISTANCE_LENGTHS_AT, DISTANCE_SYMBOLS);
+    lowDistanceTable.Build(lengths + LOW_DISTANCE_LENGTHS_AT, LOW_DISTANCE_SYMBOLS);
+    lengthTable.Build(lengths + LENGTH_LENGTHS_AT, LENGTH_SYMBOLS);
+    memcpy(previousLengths, lengths, sizeof previousLengths);
+    return true;
+}
+
+bool LzDecoder::ReadBlockEnd() {
+    uint32_t look = input.Peek16();
+    if (look & BLOCK_END_NEW_TABLE) {
+        input.SkipFast(BLOCK_END_NEW_TABLE_BITS);
+        tablesValid = false;
+        return ReadCodeLengths();
+    }
+    input.SkipFast(BLOCK_END_ENTRY_END_BITS);
+    tablesValid = !(look & BLOCK_END_NEXT_TABLE);
+    return false;
+}
+
+bool LzDecoder::ReadFilterRecord() {
+    int flags = static_cast<int>(input.ReadBits(8));
+    uint32_t size = static_cast<uint32_t>(flags & FILTER_RECORD_SIZE_MASK) + 1;
+    if (size == FILTER_RECORD_SIZE_BYTE) {
+        size = input.ReadBits(8) + FILTER_RECORD_SIZE_BYTE_BIAS;
+    } else if (size == FILTER_RECORD_SIZE_WORD) {
+        size = input.ReadBits(16);
+    }
+    if (!recordBuffer) recordBuffer = HeapOwner<uint8_t>::AllocateOrDie(RECORD_BUFFER_SIZE);
+    uint8_t* record = recordBuffer.Get();
+    for (uint32_t i = 0; i < size; i++) {
+        // The last byte may still come from the zeroed slack; anything more means the record
+        // was cut off.
+        if (input.BytePos() >= inputEnd - 1 && !Refill() && size - i > 1) return false;
+        record[i] = static_cast<uint8_t>(input.ReadBits(8));
+    }
+    return AddFilter(flags, record, size);
+}
+
+bool LzDecoder::AddFilter(int flags, const uint8_t* record, uint32_t sizeBytes) {
+    FilterRecord parsed;
+    if (!ParseFilterRecord(flags, record, sizeBytes, knownFilterCount, lastFilterIndex, &parsed)) {
+        return false;
+    }
+    if (parsed.resetFilters) knownFilterCount = 0;
+    if (parsed.isNewFilter) knownFilterCount++;
+    lastFilterIndex = parsed.filterIndex;
+    return true;
+}
+
+void LzDecoder::Decode(int version, bool solid) {
+    if (version != 29 && version != 36) return;
+    KVO_ASSERT(window != nullptr && inputBuffer);
+    if (window == nullptr || !inputBuffer) return;
+    ResetState(solid);
+    if (!Refill()) return;
+    if ((!solid || !tablesValid) && !ReadCodeLengths()) return;
+    // A solid entry that continues a PPM block: PPM blocks are not decoded yet.
+    if (blockKind == BlockKind::PPM) return;
+    DecodeBlocks();
+}
+
+void LzDecoder::DecodeBlocks() {
+    // The reader and the write position live in locals: window stores are byte stores, which the
+    // compiler must assume may alias any member.
+    BitReader in = input;
+    uint8_t* const win = window;
+    uint32_t pos = writePos;
+    for (;;) {
+        pos &= WINDOW_MASK;
+        if (in.BytePos() > refillMark) {
+            input = in;
+            bool ok = Refill();
+            in = input;
+            if (!ok) break;
+        }
+        if (((flushedPos - pos) & WINDOW_MASK) < FLUSH_MARGIN && flushedPos != pos) {
+            writePos = pos;
+            FlushWindow();
+            if (writtenSize > unpackedSize) {
+                input = in;
+                return;
+            }
+        }
+
+        in.Fill();
+        uint32_t symbol = mainTable.DecodeFast(in);
+        if (symbol < SYMBOL_LITERALS) {
+            win[pos++] = static_cast<uint8_t>(symbol);
+            continue;
+        }
+        if (symbol >= SYMBOL_LENGTH_FIRST) {
+            uint32_t slot = symbol - SYMBOL_LENGTH_FIRST;
+            uint32_t length = LENGTH_SLOT_TABLE.base[slot] + LONG_MATCH_MIN_LENGTH +
+                              in.ReadBitsFast(LENGTH_SLOT_TABLE.bits[slot]);
+            in.Fill();
+            uint32_t distanceSlot = distanceTable.DecodeFast(in);
+            uint32_t distance = DISTANCE_SLOT_TABLE.base[distanceSlot] + DISTANCE_BIAS;
+            int extraBits = DISTANCE_SLOT_TABLE.bits[distanceSlot];
+            if (distanceSlot < LOW_DISTANCE_FIRST_SLOT) {
+                distance += in.ReadBitsFast(extraBits);
+            } else {
+                if (extraBits > LOW_DISTANCE_BITS) {
+                    distance += in.ReadBitsFast(extraBits - LOW_DISTANCE_BITS) << LOW_DISTANCE_BITS;
+                }
+                if (lowDistanceRepeat > 0) {
+                    lowDistanceRepeat--;
+                    distance += lastLowDistance;
+                } else {
+                    uint32_t low = lowDistanceTable.DecodeFast(in);
+                    if (low == LOW_DISTANCE_REPEAT) {
+                        lowDistanceRepeat = LOW_DISTANCE_REPEAT_COUNT;
+                        distance += lastLowDistance;
+                    } else {
+                        distance += low;
+                        lastLowDistance = low;
+                    }
+                }
+            }
+            if (distance >= LENGTH_BONUS_DISTANCE_1) length++;
+            if (distance >= LENGTH_BONUS_DISTANCE_2) length++;
+            memmove(recentDistances + 1, recentDistances, sizeof(uint32_t) * (RECENT_DISTANCES - 1));
+            recentDistances[0] = distance;
+            lastDistance = distance;
+            lastLength = length;
+            pos = CopyMatch(win, pos, length, distance);
+            continue;
+        }
+        if (symbol >= SYMBOL_SHORT_FIRST) {
+            uint32_t slot = symbol - SYMBOL_SHORT_FIRST;
+            uint32_t distance = SHORT_DISTANCE_TABLE.base[slot] + DISTANCE_BIAS +
+                                in.ReadBitsFast(SHORT_DISTANCE_TABLE.bits[slot]);
+            memmove(recentDistances + 1, recentDistances, sizeof(uint32_t) * (RECENT_DISTANCES - 1));
+            recentDistances[0] = distance;
+            lastDistance = distance;
+            lastLength = SHORT_MATCH_LENGTH;
+            pos = CopyMatch(win, pos, SHORT_MATCH_LENGTH, distance);
+            continue;
+        }
+        if (symbol >= SYMBOL_RECENT_FIRST) {
+            uint32_t k = symbol - SYMBOL_RECENT_FIRST;
+            uint32_t distance = recentDistances[k];
+            for (; k > 0; k--) recentDistances[k] = recentDistances[k - 1];
+            recentDistances[0] = distance;
+            uint32_t slot = lengthTable.DecodeFast(in);
+            uint32_t length = LENGTH_SLOT_TABLE.base[slot] + RECENT_MATCH_MIN_LENGTH +
+                              in.ReadBitsFast(LENGTH_SLOT_TABLE.bits[slot]);
+            lastDistance = distance;
+            lastLength = length;
+            pos = CopyMatch(win, pos, length, distance);
+            continue;
+        }
+        if (symbol == SYMBOL_REPEAT_LAST) {
+            if (lastLength != 0) pos = CopyMatch(win, pos, lastLength, lastDistance);
+            continue;
+        }
+        // End of block or a filter record: both leave the hot path.
+        input = in;
+        writePos = pos;
+        bool goOn = symbol == SYMBOL_BLOCK_END ? ReadBlockEnd() : ReadFilterRecord();
+        in = input;
+        if (!goOn) break;
+    }
+    input = in;
+    writePos = pos & WINDOW_MASK;
+    FlushWindow();
+}
+
+void LzDecoder::FlushWindow() {
+    WriteWindowRange(flushedPos, writePos);
+    flushedPos = writePos;
+}
+
+void LzDecoder::WriteWindowRange(uint32_t from, uint32_t to) {
+    if (to < from) {
+        WriteOutput(window + from, WINDOW_SIZE - from);
+        WriteOutput(window, to);
+    } else {
+        WriteOutput(window + from, to - from);
+    }
+}
+
+void LzDecoder::WriteOutput(const uint8_t* data, uint32_t count) {
+    if (writtenSize >= unpackedSize || count == 0) return;
+    int64_t room = unpackedSize - writtenSize;
+    int passed = static_cast<int>(count < room ? count : room);
+    io.writePlain(io.context, data, passed);
+    writtenSize += count;
+}

@@ -1,0 +1,106 @@
+// unpack/lz_decoder.h - the decoder of packed entries of unpack versions 29 and 36.
+//
+// One decoder serves every entry of an archive. It pulls packed bytes through PackedIo's
+// readPacked into a 32 KiB input buffer and decodes into a 4 MiB window, which it hands to
+// writePlain in large pieces; a solid entry carries the window, positions, tables, recent
+// distances and filter numbering over from the previous entry.
+//
+// Invariants: memory is the window, the input buffer and (after the first filter record) one
+// 64 KiB record buffer, whatever the input asks for. The bit reader never leaves the input
+// buffer; past the valid input it reads zeros and the next refill ends the entry. Unwritten window
+// bytes read as zeros (the window is cleared when it is set); a distance past the bytes decoded so
+// far reads whatever the window holds. The window range not yet handed out is never overwritten:
+// the output is flushed while more than FLUSH_MARGIN bytes are free, and no single symbol writes
+// more than that. Output never exceeds the entry's unpacked size.
+//
+// Use: Create(io), SetWindow(nullptr) once; then per entry SetUnpackedSize(size) and
+// Decode(version, solid); Destroy() (or the destructor) at the end.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/memory.h"
+#include "unpack/bit_reader.h"
+#include "unpack/huffman_table.h"
+#include "unpack/lz_format.h"
+#include "unpack/packed_io.h"
+
+class LzDecoder {
+public:
+    static constexpr int INPUT_BUFFER_SIZE = 0x8000;
+    // Zeroed bytes after the valid input: the reader looks at most a few bytes past the valid
+    // input before a refill notices that it has run out.
+    static constexpr int INPUT_SLACK = 64;
+    // Output is flushed once fewer free window bytes than this remain. It exceeds the longest
+    // write of one symbol (a PPM match of 287 bytes; an LZ match of 260), so that a symbol can
+    // never fill the window up to the unflushed bytes: with a margin equal to the longest match,
+    // a match that ends exactly at the flushed position would make a full window look empty.
+    static constexpr uint32_t FLUSH_MARGIN = MAX_PPM_MATCH_LENGTH + 1;
+    static_assert(FLUSH_MARGIN > MAX_LONG_MATCH_LENGTH, "one LZ match stays inside the margin");
+
+    LzDecoder() = default;
+    ~LzDecoder() { Destroy(); }
+    LzDecoder(const LzDecoder&) = delete;
+    LzDecoder& operator=(const LzDecoder&) = delete;
+
+    // Allocates the input buffer and records the packed stream.
+    void Create(const PackedIo& packedIo);
+    // Uses buffer (WINDOW_SIZE bytes, kept by the caller) as the window, or allocates one when
+    // buffer is null; clears it and resets every state as for a new non-solid entry.
+    void SetWindow(uint8_t* buffer);
+    // The entry's unpacked size; the output is cut there. Set before every Decode.
+    void SetUnpackedSize(int64_t sizeBytes) { unpackedSize = sizeBytes; }
+    // Decodes one entry. Versions other than 29 and 36 return at once, reading and writing
+    // nothing. Damaged input ends the entry early or yields wrong bytes; it is never reported.
+    void Decode(int version, bool solid);
+    void Destroy();
+
+private:
+    enum class BlockKind : uint8_t { LZ, PPM };
+
+    void ResetState(bool solid);
+    bool Refill();
+    bool ReadCodeLengths();
+    bool ReadBlockEnd();
+    bool ReadFilterRecord();
+    bool AddFilter(int flags, const uint8_t* record, uint32_t sizeBytes);
+    void DecodeBlocks();
+    void FlushWindow();
+    void WriteWindowRange(uint32_t from, uint32_t to);
+    void WriteOutput(const uint8_t* data, uint32_t count);
+
+    PackedIo io = {};
+    BitReader input;
+    HeapOwner<uint8_t> inputBuffer;
+    int32_t inputEnd = 0;    // valid bytes in inputBuffer
+    int32_t refillMark = 0;  // the main loop refills once the read position passes it
+
+    HeapOwner<uint8_t> ownWindow;
+    uint8_t* window = nullptr;  // ownWindow's block or the caller's
+    uint32_t writePos = 0;
+    uint32_t flushedPos = 0;
+
+    HuffmanTable mainTable;
+    HuffmanTable distanceTable;
+    HuffmanTable lowDistanceTable;
+    HuffmanTable lengthTable;
+    HuffmanTable lengthCodeTable;
+    uint8_t previousLengths[CODE_LENGTHS_TOTAL] = {};
+    bool tablesValid = false;
+    BlockKind blockKind = BlockKind::LZ;
+
+    uint32_t recentDistances[RECENT_DISTANCES] = {};
+    uint32_t lastDistance = 0;
+    uint32_t lastLength = 0;
+    uint32_t lastLowDistance = 0;
+    uint32_t lowDistanceRepeat = 0;
+
+    // Filter records are read and checked, but their filters are not run yet: the numbering is
+    // kept so that later records of a solid stream are read correctly.
+    HeapOwner<uint8_t> recordBuffer;
+    uint32_t knownFilterCount = 0;
+    uint32_t lastFilterIndex = 0;
+
+    int64_t unpackedSize = 0;
+    int64_t writtenSize = 0;  // bytes accounted as written for the current entry
+};
