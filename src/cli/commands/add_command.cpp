@@ -1,0 +1,108 @@
+// cli/commands/add_command.cpp - `kvo a`: stores files and folders in a new archive.
+//
+// The archive is written under a temporary name beside the target and renamed over it only when
+// complete, so a failed run never leaves a half archive nor destroys the one it was to replace.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "cli/commands/commands.h"
+#include "extract/comment_reader.h"
+#include "extract/error_report.h"
+#include "pack/archive_inputs.h"
+#include "pack/archive_writer.h"
+#include "platform/disk_file.h"
+#include "platform/text.h"
+#include "ui/user_interface.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+int Fail(ExitCode code, const std::string& message) {
+    fprintf(stderr, "kvo: %s\n", message.c_str());
+    return static_cast<int>(code);
+}
+
+bool ReadWholeFile(const std::string& name, std::string& out) {
+    std::ifstream in(fs::u8path(name), std::ios::binary);
+    if (!in) return false;
+    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+}
+
+std::string Utf8Name(const std::u16string& name) {
+    std::vector<char> shown(name.size() * 3 + 1);
+    WideToUtf8(name.c_str(), shown.data(), static_cast<int>(shown.size()));
+    return shown.data();
+}
+
+}  // namespace
+
+int RunAdd(const CliRequest& request) {
+    std::error_code code;
+    const fs::path target = fs::u8path(request.archive);
+    if (fs::exists(target, code) && !request.assumeYes)
+        return Fail(ExitCode::CreateFailed, request.archive + " exists; give -y to replace it");
+
+    std::string comment;
+    if (!request.commentFile.empty()) {
+        if (!ReadWholeFile(request.commentFile, comment))
+            return Fail(ExitCode::OpenFailed,
+                        "cannot read the comment file " + request.commentFile);
+        if (comment.size() > SUB_DATA_MEMORY_LIMIT)
+            return Fail(ExitCode::NonFatal, "the comment file is larger than 16 MiB");
+    }
+
+    std::vector<InputEntry> entries;
+    std::string error;
+    std::vector<std::string> warnings;
+    if (!CollectInputs(request.files, entries, error, warnings))
+        return Fail(ExitCode::OpenFailed, error);
+    for (const std::string& warning : warnings) fprintf(stderr, "kvo: %s\n", warning.c_str());
+
+    const fs::path temporary = fs::u8path(request.archive + ".kvotmp");
+    std::string narrow;
+    std::u16string wide;
+    if (!PathToPlatformNames(temporary, narrow, wide))
+        return Fail(ExitCode::CreateFailed, "archive name too long: " + request.archive);
+    DiskFile archive;
+    if (!archive.Create(narrow.c_str(), wide.c_str()))
+        return Fail(ExitCode::CreateFailed, "cannot create " + temporary.u8string());
+
+    ArchiveWriter writer(archive);
+    writer.Begin(0);
+    if (!comment.empty() && !writer.AddComment(comment))
+        return Fail(ExitCode::NonFatal, "comment: " + writer.LastError());
+    for (const InputEntry& entry : entries) {
+        const std::string shown = Utf8Name(entry.info.name);
+        if (entry.info.isFolder) {
+            if (!writer.AddFolder(entry.info))
+                return Fail(ExitCode::NonFatal, shown + ": " + writer.LastError());
+            continue;
+        }
+        std::string sourceNarrow;
+        std::u16string sourceWide;
+        DiskFile source;
+        if (!PathToPlatformNames(entry.path, sourceNarrow, sourceWide) ||
+            !source.Open(sourceNarrow.c_str(), sourceWide.c_str()))
+            return Fail(ExitCode::OpenFailed, "cannot open " + entry.path.u8string());
+        ShowMessage("Adding %s", shown.c_str());
+        if (!writer.AddStoredFile(entry.info, source))
+            return Fail(ExitCode::NonFatal, entry.path.u8string() + ": " + writer.LastError());
+    }
+    writer.Finish();
+    if (!archive.Close()) return Fail(ExitCode::Fatal, "cannot close " + temporary.u8string());
+
+    fs::rename(temporary, target, code);
+    if (code) {
+        fs::remove(temporary, code);
+        return Fail(ExitCode::CreateFailed, "cannot create " + request.archive);
+    }
+    ShowMessage("Done: %zu entries", entries.size());
+    return static_cast<int>(ExitCode::Done);
+}

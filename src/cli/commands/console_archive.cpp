@@ -1,0 +1,25 @@
+// cli/commands/console_archive.cpp - opening an archive for kvo and showing its names.
+#include "cli/commands/console_archive.h"
+
+#include "archive/archive_reader.h"
+#include "extract/error_report.h"
+#include "platform/text.h"
+#include "ui/string_table.h"
+#include "ui/user_interface.h"
+
+int OpenArchiveForReading(ArchiveReader& reader, const std::string& name) {
+    if (!reader.OpenOrReport(name.c_str(), nullptr)) return static_cast<int>(ExitCode::OpenFailed);
+    if (reader.Identify(false)) return 0;
+    LogMessage("%s", LoadText(MSG_UNKNOWN_FORMAT));
+    reader.Close();
+    g_errorReport.RecordCode(ExitCode::Fatal);
+    return static_cast<int>(g_errorReport.exitCode);
+}
+
+std::string DisplayName(const FileEntry& entry) {
+    char shown[PATH_LIMIT * 3];
+    if ((entry.flags & FILE_UNICODE_NAME) != 0 && WideToAnsi(entry.wideName, shown, sizeof(shown)))
+        return shown;
+    OemToAnsi(entry.name, shown, sizeof(shown));
+    return shown;
+}

@@ -1,0 +1,70 @@
+// cli/commands/list_command.cpp - `kvo l`: lists the entries of an archive or setup program.
+#include <cinttypes>
+#include <cstdio>
+#include <string>
+
+#include "archive/archive_reader.h"
+#include "cli/commands/commands.h"
+#include "cli/commands/console_archive.h"
+#include "extract/comment_reader.h"
+#include "extract/error_report.h"
+
+namespace {
+
+// Letters of the Windows attribute word, or the Unix mode as `ls` shows it.
+std::string AttributeText(const FileEntry& entry, bool isFolder) {
+    if (entry.hostOs == HOST_UNIX) {
+        const char* letters = "rwxrwxrwx";
+        std::string text(1, isFolder ? 'd' : '-');
+        for (int bit = 0; bit < 9; bit++)
+            text += (entry.attributes >> (8 - bit) & 1) != 0 ? letters[bit] : '-';
+        return text;
+    }
+    std::string text;
+    text += isFolder ? 'D' : '.';
+    text += (entry.attributes & 0x01) != 0 ? 'R' : '.';
+    text += (entry.attributes & 0x02) != 0 ? 'H' : '.';
+    text += (entry.attributes & 0x04) != 0 ? 'S' : '.';
+    text += (entry.attributes & 0x20) != 0 ? 'A' : '.';
+    return text;
+}
+
+}  // namespace
+
+int RunList(const CliRequest& request) {
+    ArchiveReader reader;
+    if (const int failed = OpenArchiveForReading(reader, request.archive)) return failed;
+    printf("Archive %s%s%s%s\n", request.archive.c_str(), reader.isSolid ? ", solid" : "",
+           reader.isVolume ? ", volume" : "", reader.encryptedHeaders ? ", encrypted headers" : "");
+    if (reader.sfxOffset != 0)
+        printf("Archive data starts at offset %" PRIu32 "\n", reader.sfxOffset);
+    GrowableArray<uint8_t> comment;
+    if (GetComment(reader, comment)) printf("Comment: %zu bytes\n", comment.Size());
+
+    printf("%14s %14s  %-19s  %-10s %-8s  %s\n", "Size", "Packed", "Modified", "Attributes",
+           "CRC32", "Name");
+    uint64_t files = 0;
+    uint64_t totalSize = 0;
+    uint64_t totalPacked = 0;
+    while (reader.ReadBlock() > 0) {
+        if (reader.currentType == BLOCK_END) break;
+        if (reader.currentType == BLOCK_FILE) {
+            const FileEntry& entry = reader.fileEntry;
+            const bool isFolder = reader.IsDirectoryEntry();
+            const CalendarTime& time = entry.modified;
+            printf("%14" PRId64 " %14" PRId64 "  %04d-%02d-%02d %02d:%02d:%02d  %-10s %08" PRIX32
+                   "  %s%s\n",
+                   entry.unpSize, entry.packSize, time.year, time.month, time.day, time.hour,
+                   time.minute, time.second, AttributeText(entry, isFolder).c_str(), entry.fileCrc,
+                   DisplayName(entry).c_str(), isFolder ? "\\" : "");
+            if (!isFolder) {
+                files++;
+                totalSize += static_cast<uint64_t>(entry.unpSize);
+                totalPacked += static_cast<uint64_t>(entry.packSize);
+            }
+        }
+        reader.SkipBlock();
+    }
+    printf("%14" PRIu64 " %14" PRIu64 "  %" PRIu64 " files\n", totalSize, totalPacked, files);
+    return static_cast<int>(g_errorReport.exitCode);
+}
