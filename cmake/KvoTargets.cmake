@@ -18,10 +18,12 @@ set(KVO_ENGINE_FLAGS -fno-exceptions -fno-rtti)
 
 set_property(GLOBAL PROPERTY KVO_ENGINE_LAYERS "")
 
-# kvo_layer(<name> [FOLDER <src subfolder>] [BACKEND]): a static library kvo_<name> from that
-# folder; BACKEND adds the folder's win32/ or posix/ implementation files.
+# kvo_layer(<name> [FOLDER <src subfolder>] [BACKEND] [FRONT_END]): a static library kvo_<name>
+# from that folder; BACKEND adds the folder's win32/ or posix/ implementation files. A FRONT_END
+# library (one implementation of the user-interface functions) is not part of the engine: each
+# program names the one it links in kvo_link_engine, since two of them cannot share a link.
 function(kvo_layer name)
-  cmake_parse_arguments(ARG "BACKEND" "FOLDER" "" ${ARGN})
+  cmake_parse_arguments(ARG "BACKEND;FRONT_END" "FOLDER" "" ${ARGN})
   if(NOT ARG_FOLDER)
     set(ARG_FOLDER ${name})
   endif()
@@ -40,7 +42,9 @@ function(kvo_layer name)
   if(WIN32)
     target_compile_definitions(kvo_${name} PUBLIC WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0501)
   endif()
-  set_property(GLOBAL APPEND PROPERTY KVO_ENGINE_LAYERS kvo_${name})
+  if(NOT ARG_FRONT_END)
+    set_property(GLOBAL APPEND PROPERTY KVO_ENGINE_LAYERS kvo_${name})
+  endif()
 endfunction()
 
 # kvo_link_engine(<target> <ui library>): links every engine layer and the given front end.

@@ -1,0 +1,144 @@
+// ui/console/console_ui.cpp - the user-interface functions for the kvo command line.
+//
+// Normal lines go to stdout, error lines and prompts to stderr. Prompts read a line from stdin
+// only when it is a terminal; without one (scripts, pipes, CI) every prompt answers Cancel, which
+// stops the run, so kvo never waits for input that cannot come. A password is never read from the
+// terminal (it would echo): kvo takes it with -p, and the prompt only says so.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "extract/installer_state.h"
+#include "ui/front_end.h"
+#include "ui/string_table.h"
+#include "ui/user_interface.h"
+
+namespace {
+
+// A progress figure is on stderr's current line and must be erased before the next line.
+bool progressShown;
+
+void EraseProgress() {
+    if (progressShown) {
+        fputs("\r     \r", stderr);
+        progressShown = false;
+    }
+}
+
+// One answer line from a terminal into line (at most lineBytes - 1 bytes, no line end). False when
+// stdin is no terminal or has ended.
+bool ReadAnswer(char* line, int lineBytes) {
+    if (!isatty(STDIN_FILENO)) return false;
+    fflush(stderr);
+    if (fgets(line, lineBytes, stdin) == nullptr) return false;
+    size_t end = strcspn(line, "\r\n");
+    if (line[end] == 0) {
+        // The answer was longer than the buffer: drop the rest so it is not the next answer.
+        int c;
+        while ((c = getchar()) != EOF && c != '\n') {
+        }
+    }
+    line[end] = 0;
+    return true;
+}
+
+}  // namespace
+
+void AppendLine(bool isError, const char* text) {
+    EraseProgress();
+    FILE* stream = isError ? stderr : stdout;
+    fputs(text, stream);
+    fputc('\n', stream);
+}
+
+int FetchEnglishText(int id, char* buffer, int bufferBytes) {
+    const char* text = CompiledEnglishText(id);
+    if (text == nullptr || bufferBytes <= 0) {
+        if (bufferBytes > 0) buffer[0] = 0;
+        return 0;
+    }
+    int length = static_cast<int>(strlen(text));
+    if (length > bufferBytes - 1) length = bufferBytes - 1;
+    memcpy(buffer, text, length);
+    buffer[length] = 0;
+    return length;
+}
+
+void PumpOneMessage() {
+    // A console has no window messages; Ctrl-C ends the process through the default handler.
+}
+
+void SetProgress(uint64_t total, uint64_t done, uint64_t, uint64_t) {
+    if (!isatty(STDERR_FILENO)) return;
+    fflush(stdout);
+    fprintf(stderr, "\r%3u%%", ProgressPercent(static_cast<uint32_t>(done), static_cast<uint32_t>(total)));
+    progressShown = true;
+}
+
+void FinishAfterFatalError() {
+    EraseProgress();
+    g_installer.finished = true;
+    g_installer.extracting = false;
+    g_installer.fatalStop = true;
+}
+
+bool RunPasswordPrompt(const char* fileName, char*) {
+    EraseProgress();
+    fprintf(stderr, "%s is encrypted: give the password with -p\n", fileName);
+    return false;
+}
+
+ReplaceChoice RunReplacePrompt(const char* name, uint32_t, uint32_t) {
+    EraseProgress();
+    for (;;) {
+        fprintf(stderr, "%s exists. Replace it? [y]es, [n]o, [A]ll, n[e]ver, [r]ename, [q]uit: ", name);
+        char line[16];
+        if (!ReadAnswer(line, sizeof line)) {
+            fputc('\n', stderr);
+            return ReplaceChoice::Cancel;
+        }
+        switch (line[0]) {
+        case 'y': case 'Y': return ReplaceChoice::Yes;
+        case 'n': case 'N': return ReplaceChoice::No;
+        case 'A': case 'a': return ReplaceChoice::YesToAll;
+        case 'e': case 'E': return ReplaceChoice::NoToAll;
+        case 'r': case 'R': return ReplaceChoice::Rename;
+        case 'q': case 'Q': return ReplaceChoice::Cancel;
+        default: break;
+        }
+    }
+}
+
+bool RunRenamePrompt(char* name) {
+    fprintf(stderr, "New name for %s: ", name);
+    char line[RENAME_LIMIT];
+    if (!ReadAnswer(line, sizeof line) || line[0] == 0) return false;
+    strcpy(name, line);
+    return true;
+}
+
+int AskNextVolume(char* volumeName) {
+    EraseProgress();
+    fprintf(stderr, "The next volume is required: %s\n"
+                    "Press Enter to try again, type another name, or end the input to cancel: ",
+            volumeName);
+    char line[PATH_LIMIT];
+    if (!ReadAnswer(line, sizeof line)) {
+        fputc('\n', stderr);
+        return 0;
+    }
+    if (line[0] != 0) strcpy(volumeName, line);
+    return 1;
+}
+
+bool AskRetryCancel(const char* text, const char* caption) {
+    EraseProgress();
+    fprintf(stderr, "%s: %s\n[r]etry or [c]ancel: ", caption, text);
+    char line[16];
+    if (!ReadAnswer(line, sizeof line)) {
+        fputc('\n', stderr);
+        return false;
+    }
+    return line[0] == 'r' || line[0] == 'R';
+}

@@ -1,0 +1,79 @@
+// ui/output.cpp - the log lines of the run: normal lines, error lines and file announcements.
+//
+// Error lines are counted in errorCount whatever the front end shows. LogMessage, the engine's
+// error channel, falls silent once a stop was requested, so that a cancelled run does not end
+// with a cascade of follow-up errors; ShowError still writes (the out-of-memory report uses it).
+#include <cstdarg>
+#include <cstdio>
+
+#include "extract/installer_state.h"
+#include "ui/front_end.h"
+#include "ui/string_table.h"
+#include "ui/user_interface.h"
+
+namespace {
+
+void FormatLine(char* line, const char* format, va_list args) {
+    if (vsnprintf(line, LOG_LINE_LIMIT, format, args) < 0) line[0] = 0;
+}
+
+void WriteErrorLine(const char* text) {
+    AppendLine(true, text);
+    ++g_installer.errorCount;
+}
+
+}  // namespace
+
+void ShowMessage(const char* format, ...) {
+    char line[LOG_LINE_LIMIT];
+    va_list args;
+    va_start(args, format);
+    FormatLine(line, format, args);
+    va_end(args);
+    AppendLine(false, line);
+}
+
+void ShowLine(const char* text) {
+    AppendLine(false, text);
+}
+
+void ShowError(const char* format, ...) {
+    if (format == nullptr) {
+        ++g_installer.errorCount;
+        return;
+    }
+    if (format[0] == 0) return;
+    char line[LOG_LINE_LIMIT];
+    va_list args;
+    va_start(args, format);
+    FormatLine(line, format, args);
+    va_end(args);
+    WriteErrorLine(line);
+}
+
+void LogMessage(const char* format, ...) {
+    if (g_installer.stopState != STOP_NONE || format == nullptr || format[0] == 0) return;
+    char line[LOG_LINE_LIMIT];
+    va_list args;
+    va_start(args, format);
+    FormatLine(line, format, args);
+    va_end(args);
+    WriteErrorLine(line);
+}
+
+bool AnnounceFile(const char* name, bool skipping) {
+    ShowMessage(LoadText(skipping ? MSG_SKIPPING : MSG_EXTRACTING), name);
+    PumpOneMessage();
+    return g_installer.stopState == STOP_NONE;
+}
+
+uint32_t ProgressPercent(uint32_t done, uint32_t total) {
+    // Above a million both lose their low 8 bits, so done * 100 stays below 2^32.
+    if (done > 1000000) {
+        done >>= 8;
+        total >>= 8;
+    }
+    if (total == 0) return 0;
+    if (done > total) return 100;
+    return done * 100 / total;
+}

@@ -1,0 +1,119 @@
+// The run-wide meaning of the password and replace prompts.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "extract/installer_state.h"
+#include "platform/disk_file.h"
+#include "platform/file_system.h"
+#include "support/scripted_ui.h"
+#include "ui/user_interface.h"
+
+namespace {
+
+using Names = std::vector<std::string>;
+
+class PromptTest : public testing::Test {
+protected:
+    void SetUp() override { ResetRun(); }
+};
+
+TEST_F(PromptTest, PasswordIsAskedOnceAndReusedForLaterFiles) {
+    TheUi().passwordAnswers = {std::string("secret")};
+    char out[PASSWORD_LIMIT];
+    EXPECT_TRUE(AskPassword(out, "a.bin"));
+    EXPECT_STREQ(out, "secret");
+    EXPECT_TRUE(AskPassword(out, "b.bin"));
+    EXPECT_STREQ(out, "secret");
+    EXPECT_EQ(TheUi().passwordPrompts, Names{"a.bin"});
+}
+
+TEST_F(PromptTest, EmptyPasswordFailsThisFileAndTheNextOneAsksAgain) {
+    TheUi().passwordAnswers = {std::string(), std::string("pw")};
+    char out[PASSWORD_LIMIT];
+    EXPECT_FALSE(AskPassword(out, "a.bin"));
+    EXPECT_EQ(g_installer.stopState, STOP_NONE);
+    EXPECT_TRUE(AskPassword(out, "b.bin"));
+    EXPECT_STREQ(out, "pw");
+    EXPECT_EQ(TheUi().passwordPrompts, (Names{"a.bin", "b.bin"}));
+}
+
+TEST_F(PromptTest, CancelledPasswordRequestsTheStop) {
+    TheUi().passwordAnswers = {std::nullopt};
+    char out[PASSWORD_LIMIT] = "stale";
+    EXPECT_FALSE(AskPassword(out, "a.bin"));
+    EXPECT_STREQ(out, "");
+    EXPECT_EQ(g_installer.stopState, STOP_REQUESTED);
+}
+
+TEST_F(PromptTest, OverlongPasswordIsCutTo127Bytes) {
+    TheUi().passwordAnswers = {std::string(300, 'p')};
+    char out[PASSWORD_LIMIT];
+    EXPECT_TRUE(AskPassword(out, "a.bin"));
+    EXPECT_EQ(strlen(out), 127u);
+    EXPECT_EQ(strlen(g_installer.password), 127u);
+}
+
+ReplaceAnswer Ask(const char* fileName) {
+    char name[PATH_LIMIT];
+    strcpy(name, fileName);
+    ReplaceAnswer answer = ReplaceAnswer::Yes;
+    return AskReplace(&answer, name, 10, 0);
+}
+
+TEST_F(PromptTest, ToAllAnswersHoldForTheRestOfTheRun) {
+    TheUi().replaceAnswers = {ReplaceChoice::No, ReplaceChoice::YesToAll};
+    EXPECT_EQ(Ask("1.txt"), ReplaceAnswer::No);
+    EXPECT_EQ(Ask("2.txt"), ReplaceAnswer::Yes);
+    EXPECT_EQ(Ask("3.txt"), ReplaceAnswer::Yes);
+    EXPECT_EQ(TheUi().replacePrompts, (Names{"1.txt", "2.txt"}));
+
+    ResetRun();
+    TheUi().replaceAnswers = {ReplaceChoice::NoToAll};
+    EXPECT_EQ(Ask("1.txt"), ReplaceAnswer::No);
+    EXPECT_EQ(Ask("2.txt"), ReplaceAnswer::No);
+    EXPECT_EQ(TheUi().replacePrompts, Names{"1.txt"});
+    EXPECT_TRUE(g_installer.skipExisting);
+}
+
+TEST_F(PromptTest, CancelledRenameAsksAgainAndARenameGivesTheNewName) {
+    TheUi().replaceAnswers = {ReplaceChoice::Rename, ReplaceChoice::Rename};
+    TheUi().renameAnswers = {std::nullopt, std::string(100, 'r')};
+    char name[PATH_LIMIT] = "old.txt";
+    ReplaceAnswer answer = ReplaceAnswer::No;
+    EXPECT_EQ(AskReplace(&answer, name, 0, 0), ReplaceAnswer::Rename);
+    EXPECT_EQ(answer, ReplaceAnswer::Rename);
+    EXPECT_EQ(std::string(name), std::string(79, 'r'));  // the rename field holds 79 characters
+    EXPECT_EQ(TheUi().replacePrompts, (Names{"old.txt", "old.txt"}));
+}
+
+TEST_F(PromptTest, CancelRequestsTheStopAndAnUnshownPromptLeavesTheAnswer) {
+    TheUi().replaceAnswers = {ReplaceChoice::Cancel, ReplaceChoice::NotShown};
+    EXPECT_EQ(Ask("a.txt"), ReplaceAnswer::Cancel);
+    EXPECT_EQ(g_installer.stopState, STOP_REQUESTED);
+
+    char name[PATH_LIMIT] = "b.txt";
+    ReplaceAnswer answer = ReplaceAnswer::No;
+    EXPECT_EQ(AskReplace(&answer, name, 0, 0), ReplaceAnswer::No);
+}
+
+TEST_F(PromptTest, ReplacingClearsTheReadOnlyAttributeOfTheExistingFile) {
+    const char* path = "kvo-replace-readonly.txt";
+    {
+        DiskFile file;
+        ASSERT_TRUE(file.Create(path, nullptr));
+        file.Write("old", 3);
+        file.removeIfIncomplete = false;
+        file.Close();
+    }
+    ASSERT_TRUE(SetAttributesByName(path, nullptr, ATTRIBUTE_READONLY));
+    ASSERT_NE(GetAttributesByName(path, nullptr) & ATTRIBUTE_READONLY, 0u);
+    TheUi().replaceAnswers = {ReplaceChoice::Yes};
+    EXPECT_EQ(Ask(path), ReplaceAnswer::Yes);
+    EXPECT_EQ(GetAttributesByName(path, nullptr) & ATTRIBUTE_READONLY, 0u);
+    DeleteByName(path, nullptr);
+}
+
+}  // namespace
