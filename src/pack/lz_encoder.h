@@ -1,0 +1,55 @@
+// pack/lz_encoder.h - the LZ encoder: packs entries into the LZ stream that LzDecoder reads.
+//
+// One encoder serves a whole archive, as one decoder does on the other side. Each entry's packed
+// bytes are complete on their own (they start at a byte boundary and end with the entry-end
+// mark); a solid entry goes on from the previous entry's window, recent distances, low-distance
+// state and tables, exactly as the decoder carries them over.
+//
+// Levels: 1 greedy over short hash chains; 2 and 3 lazy over longer chains (3 is the default);
+// 4 and 5 minimum-cost parsing over binary trees, priced with the previous block's codes, 5
+// with deeper searches and the prices refined over three passes per block.
+//
+// Memory: about 21 MiB at levels 1-3 and 46 MiB at levels 4-5, whatever the entry sizes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "pack/lz_block_writer.h"
+#include "pack/lz_cost_model.h"
+#include "pack/lz_parsers.h"
+#include "pack/match_finder.h"
+
+constexpr int LZ_LEVEL_FASTEST = 1;
+constexpr int LZ_LEVEL_DEFAULT = 3;
+constexpr int LZ_LEVEL_BEST = 5;
+
+class LzEncoder {
+ public:
+  // Prepares the encoder for `level` (clamped to 1..5); the next entry may not be solid.
+  void Init(int level);
+
+  // Replaces `out` with the packed bytes of one entry of `size` bytes. With solidContinue the
+  // entry continues the stream of the previous EncodeEntry call (the archive marks it solid);
+  // otherwise it starts afresh. The decoder unpacks it given the same order of entries and
+  // `size` as the unpacked size. Empty entries are allowed (a few bytes of output).
+  void EncodeEntry(const uint8_t* data, size_t size, bool solidContinue, std::vector<uint8_t>& out);
+
+ private:
+  void ParseAvailable(BitOutput& bits, uint32_t endPos);
+  void WriteTokens(BitOutput& bits);
+  void PriceNextBlock(const uint8_t* data, uint32_t size);
+
+  int level = LZ_LEVEL_DEFAULT;
+  bool optimal = false;
+  int passes = 1;
+  uint32_t niceLength = 0;
+  LzLazyParams lazyParams{};
+  MatchFinder finder;
+  LzBlockWriter writer;
+  LzCostModel costs{};
+  LzMatchState state{};
+  LzOptimalParser optimalParser;
+  std::vector<LzToken> tokens;
+};

@@ -1,0 +1,100 @@
+// pack/match_finder.h - finds earlier occurrences of the bytes at the cursor in the last 4 MiB of
+// a stream, for the LZ encoder.
+//
+// Positions are stream positions (32-bit, starting at 1; 0 means "none"); the finder keeps the
+// bytes of the window behind the cursor plus everything appended ahead of it in one buffer and
+// slides that buffer as data arrive. Two index kinds: hash chains (fast levels; each search walks
+// a bounded chain of earlier positions with the same 4-byte hash) and binary trees (best levels;
+// every position is a node of a search tree of its hash bucket, ordered by the bytes that follow,
+// so one walk yields the longest matches at every length).
+//
+// Invariants: no reported match reaches before the start of the stream (ResetStream) or farther
+// back than WINDOW_SIZE - 1 bytes, and every reported length is the true common length, at most
+// the caller's limit. A position is entered into the index only once enough bytes follow it
+// (its look-ahead) that its comparisons are final; positions near the end of the data wait, and
+// are entered when more data of the same stream arrive. A search at a waiting position compares
+// in full and changes nothing.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+struct LzMatch {
+  uint32_t length;
+  uint32_t distance;
+};
+
+enum class MatchIndexKind { HASH_CHAINS, BINARY_TREES };
+
+struct MatchFinderParams {
+  MatchIndexKind kind;
+  // Nodes visited per search, at most.
+  uint32_t searchDepth;
+  // A match this long ends the search; with binary trees it is also the length that the trees
+  // compare up to (longer matches are reported with this length, the caller extends them).
+  uint32_t niceLength;
+};
+
+// Most matches one search reports: every length from 2 up to the longest can appear once.
+constexpr int MAX_MATCHES_PER_SEARCH = 300;
+
+class MatchFinder {
+ public:
+  MatchFinder() = default;
+  MatchFinder(const MatchFinder&) = delete;
+  MatchFinder& operator=(const MatchFinder&) = delete;
+
+  // Allocates the index for the given parameters and starts an empty stream.
+  void Init(const MatchFinderParams& params);
+  // Starts a new stream at the cursor: nothing before it can be matched any more.
+  void ResetStream();
+
+  // Appends bytes ahead of the cursor; returns how many fit (at least min(size, 1 MiB) when all
+  // appended bytes have been searched or skipped).
+  size_t Append(const uint8_t* data, size_t size);
+
+  // Bytes buffered at and after the cursor.
+  uint32_t Available() const { return bufferEnd - Offset(cursor); }
+  // The byte at the cursor; `Cursor()[-d]` is the byte d back, for d up to HistoryLength().
+  const uint8_t* Cursor() const { return buffer.data() + Offset(cursor); }
+  // How far back matches may reach from the cursor.
+  uint32_t HistoryLength() const;
+  uint32_t Position() const { return cursor; }
+
+  // Searches at the cursor for matches up to maxLength bytes long (2 at least), stores them in
+  // `matches` by strictly increasing length (for a length, the nearest one found) and advances
+  // the cursor by one. Returns the number of matches.
+  int FindMatches(LzMatch* matches, uint32_t maxLength);
+  // Advances the cursor by count positions, entering them into the index without searching.
+  void Skip(uint32_t count);
+
+  // Test hook: makes positions renumber (as they must before 32-bit overflow) once they reach
+  // `limit` instead of near 4 GiB.
+  void SetRenumberLimit(uint32_t limit) { renumberLimit = limit; }
+
+ private:
+  uint32_t Offset(uint32_t pos) const { return pos - bufferStartPos; }
+  uint32_t Lookahead() const;
+  void EnterPending();
+  void Enter(uint32_t pos);
+  int SearchChains(uint32_t pos, LzMatch* matches, uint32_t maxLength, bool insert);
+  int SearchTree(uint32_t pos, LzMatch* matches, uint32_t maxLength);
+  int SearchTreeReadOnly(uint32_t pos, LzMatch* matches, uint32_t maxLength);
+  int ShortMatches(uint32_t pos, LzMatch* matches, uint32_t maxLength);
+  void Renumber();
+
+  MatchFinderParams params{};
+  std::vector<uint8_t> buffer;
+  uint32_t bufferEnd = 0;       // bytes valid in buffer
+  uint32_t bufferStartPos = 1;  // stream position of buffer[0]
+  uint32_t cursor = 1;
+  uint32_t entered = 1;         // positions before this one are in the index
+  uint32_t streamStart = 1;     // no match reaches before this position
+  uint32_t renumberLimit = 0xF0000000u;
+
+  std::vector<uint32_t> head4;  // newest position per 4-byte hash
+  std::vector<uint32_t> head3;  // newest position per 3-byte hash
+  std::vector<uint32_t> head2;  // newest position per 2-byte value
+  std::vector<uint32_t> links;  // chains: 1 per window slot; trees: 2 (smaller, greater)
+};
