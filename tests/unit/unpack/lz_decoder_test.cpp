@@ -5,21 +5,6 @@
 
 #include "lz_test_streams.h"
 
-namespace {
-
-// A stream that starts with the flat table block and writes `bytes` as literals.
-BitWriter StreamWithLiterals(const LzCodes& codes, const std::vector<uint8_t>& bytes, Expected& e) {
-    BitWriter w;
-    codes.PutTableBlock(w);
-    for (uint8_t b : bytes) {
-        codes.PutMain(w, b);
-        e.Literal(b);
-    }
-    return w;
-}
-
-}  // namespace
-
 TEST(LzDecoder, LiteralsThenEntryEnd) {
     LzCodes codes;
     Expected e;

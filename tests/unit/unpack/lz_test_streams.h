@@ -111,3 +111,15 @@ inline std::vector<uint8_t> PseudoRandomBytes(size_t count, uint32_t seed) {
     }
     return bytes;
 }
+
+// A stream that starts with the table block of `codes` and writes `bytes` as literals.
+inline BitWriter StreamWithLiterals(const LzCodes& codes, const std::vector<uint8_t>& bytes,
+                                    Expected& e) {
+    BitWriter w;
+    codes.PutTableBlock(w);
+    for (uint8_t b : bytes) {
+        codes.PutMain(w, b);
+        e.Literal(b);
+    }
+    return w;
+}
