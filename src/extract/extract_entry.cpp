@@ -1,0 +1,268 @@
+// extract/extract_entry.cpp - what happens to one block of the archive during extraction.
+//
+// A file header becomes a safe relative output name, is selected or passed over, and is written,
+// decoded into nothing (to keep a solid archive's decoder state) or skipped by seeking. Sub-blocks
+// after a written entry carry its NTFS data; end blocks may lead into the next volume.
+#include "archive/format.h"
+#include "extract/error_report.h"
+#include "extract/extraction.h"
+#include "extract/ntfs_data.h"
+#include "extract/output_file.h"
+#include "platform/disk_file.h"
+#include "platform/file_system.h"
+#include "platform/link_guard.h"
+#include "platform/paths.h"
+#include "platform/text.h"
+#include "platform/unix_mode.h"
+#include "ui/string_table.h"
+#include "ui/user_interface.h"
+#include "unpack/lz_decoder.h"
+
+namespace {
+
+constexpr uint8_t BLOCK_SIGNED_OLD = BLOCK_OLD_AUTHENTICITY;
+
+// The local values of one file entry.
+struct EntryWork {
+    char name[PATH_LIMIT];
+    WideChar wideName[PATH_LIMIT];
+    bool selected = false;
+    bool extract = false;
+    bool skipSolid = false;
+    bool testRun = false;
+    uint32_t unixMode = 0;  // the attribute word as the host wrote it, before normalizing
+};
+
+const WideChar* WideOrNull(const WideChar* wideName) {
+    return wideName[0] != 0 ? wideName : nullptr;
+}
+
+// A wide name that is exactly ".." would name the folder above the destination; the narrow form
+// already empties it, and so does this.
+void EmptyLoneParent(WideChar* wideName) {
+    if (wideName[0] == '.' && wideName[1] == '.' && wideName[2] == 0) wideName[0] = 0;
+}
+
+// Multi-volume sets are not read yet: a switch to the next volume fails like a missing volume.
+bool OpenNextVolumeOrStop() {
+    g_errorReport.RecordCode(ExitCode::NonFatal);
+    return false;
+}
+
+// Blocks other than file headers.
+bool HandleOtherBlock(ExtractSession& session, ExtractOptions& options, ArchiveReader& reader) {
+    switch (reader.currentType) {
+    case BLOCK_SIGNED_OLD:
+    case BLOCK_AUTHENTICITY:
+        session.signatureFound = true;
+        break;
+    case BLOCK_SUB:
+        if (SameText(reader.subEntry.name, SUB_AUTHENTICITY) == 0) session.signatureFound = true;
+        if (session.prevExtracted) {
+            ApplySubBlock(options, reader, session.outputName, WideOrNull(session.outputWideName));
+        }
+        break;
+    case BLOCK_END:
+        if ((reader.endHeader.flags & END_MORE_VOLUMES) == 0) return false;
+        return OpenNextVolumeOrStop();
+    default:
+        break;
+    }
+    reader.SkipBlock();
+    return true;
+}
+
+void ReportCreateFailure(const char* name) {
+    LogMessage(LoadText(MSG_CANNOT_CREATE), name);
+}
+
+bool ExtractFolder(ExtractSession& session, ArchiveReader& reader, const EntryWork& work) {
+    if (!work.extract) return true;
+    session.filesDone++;
+    FileEntry& entry = reader.fileEntry;
+    char* name = session.outputName;
+    WideChar* wideName = session.outputWideName;
+    if (PathCrossesLink(name, WideOrNull(wideName))) {
+        LogMessage(LoadText(MSG_CANNOT_CREATE_FOLDER), name);
+        g_errorReport.RecordCode(ExitCode::CreateFailed);
+        return true;
+    }
+    bool existed = false;
+    int created = CreateFolder(name, WideOrNull(wideName), entry.attributes);
+    if (created != FOLDER_CREATED) {
+        existed = FileExists(name, WideOrNull(wideName));
+        if (existed && !IsFolderAttr(GetAttributesByName(name, WideOrNull(wideName)))) {
+            bool rejected = false;
+            CreateOutputFile(nullptr, name, wideName, entry.unpSize, entry.dosTime, &rejected);
+            existed = false;
+        }
+        CreateFolderPath(name, WideOrNull(wideName), true);
+        created = CreateFolder(name, WideOrNull(wideName), entry.attributes);
+    }
+    if (created == FOLDER_CREATED) {
+        session.prevExtracted = true;
+    } else if (existed) {
+        SetAttributesByName(name, WideOrNull(wideName), entry.attributes);
+        session.prevExtracted = true;
+    } else {
+        LogMessage(LoadText(MSG_CANNOT_CREATE_FOLDER), name);
+        g_errorReport.RecordCode(ExitCode::CreateFailed);
+    }
+    if (session.prevExtracted) SetTimesByName(name, &entry.modified, nullptr, nullptr);
+    return true;
+}
+
+// Creates the output file; on failure retries once with the bad characters of the name replaced.
+bool CreateFileForEntry(ExtractSession& session, ArchiveReader& reader, DiskFile& output) {
+    FileEntry& entry = reader.fileEntry;
+    char* name = session.outputName;
+    WideChar* wideName = session.outputWideName;
+    bool rejected = false;
+    if (CreateOutputFile(&output, name, wideName, entry.unpSize, entry.dosTime, &rejected)) {
+        return true;
+    }
+    if (rejected) return false;
+    ReportCreateFailure(name);
+    g_errorReport.RecordCode(ExitCode::CreateFailed);
+    if (IsCreatableName(name)) return false;
+    ReplaceBadNameChars(name);
+    wideName[0] = 0;
+    if (!PathCrossesLink(name, nullptr)) CreateFolderPath(name, nullptr, true);
+    if (CreateOutputFile(&output, name, wideName, entry.unpSize, entry.dosTime, &rejected)) {
+        return true;
+    }
+    ReportCreateFailure(name);
+    return false;
+}
+
+void ExtractFileData(ExtractSession& session, ArchiveReader& reader, DiskFile& output,
+                     EntryWork& work) {
+    FileEntry& entry = reader.fileEntry;
+    PackedStream& stream = session.stream;
+    if (!work.skipSolid) {
+        if (!work.testRun && output.IsCharDeviceOrPipe()) ReportWriteError(session.outputName);
+        session.filesDone++;
+    }
+    stream.packedRead = 0;
+    stream.plainWritten = 0;
+    stream.plainCrc = 0xFFFFFFFF;
+    stream.packedCrc = 0xFFFFFFFF;
+    bool encrypted = (entry.flags & FILE_ENCRYPTED) != 0;
+    stream.SetDecryption(encrypted ? entry.unpVersion : 0, session.password,
+                         (entry.flags & FILE_HAS_SALT) != 0 ? entry.salt : nullptr,
+                         entry.unpVersion >= 36);
+    stream.packedLeft = entry.packSize;
+    stream.Attach(&reader, &output);
+    stream.testMode = work.testRun;
+    stream.skipCrc = work.skipSolid;
+
+    // Reserve the final length only when the sizes are plausible for the packed data at hand.
+    if (!work.testRun && !reader.brokenHeader && entry.packSize * 2048 > entry.unpSize &&
+        (entry.unpSize < 100000000 || reader.Length() > entry.packSize)) {
+        output.ReserveLength(entry.unpSize);
+    }
+    if ((entry.flags & FILE_CONT_PREV) == 0) {
+        if (entry.method == METHOD_STORE) {
+            stream.CopyStored(entry.unpSize);
+        } else {
+            session.decoder.SetUnpackedSize(entry.unpSize);
+            session.decoder.Decode(entry.unpVersion, (entry.flags & FILE_SOLID) != 0);
+        }
+    }
+    if (reader.IsOpen()) reader.SkipBlock();
+
+    bool broken = false;
+    if (!work.skipSolid && stream.plainCrc != ~entry.fileCrc) {
+        LogMessage(LoadText(encrypted ? MSG_ENCRYPTED_CRC_FAILED : MSG_CRC_FAILED), work.name);
+        broken = true;
+        g_errorReport.RecordCode(ExitCode::DataDamaged);
+    }
+    if (work.testRun || broken) return;  // a broken file stays open: its DiskFile deletes it
+    output.SetTimes(&entry.modified, nullptr, nullptr);
+    output.Close();
+    output.SetAttributes(entry.attributes);
+    if (entry.hostOs == HOST_UNIX) {
+        ApplyUnixMode(session.outputName, WideOrNull(session.outputWideName), work.unixMode);
+    }
+    session.prevExtracted = true;
+}
+
+}  // namespace
+
+bool ExtractEntry(ExtractSession& session, ExtractOptions& options, ArchiveReader& reader,
+                  int headerSize) {
+    // A. No block: the archive is done, or its last entry goes on in the next volume.
+    if (headerSize <= 0) {
+        if (!session.stream.continuesInNextVolume) return false;
+        return OpenNextVolumeOrStop();
+    }
+    // B. Blocks other than file headers.
+    if (reader.currentType != BLOCK_FILE) return HandleOtherBlock(session, options, reader);
+
+    // C. Name and selection.
+    FileEntry& entry = reader.fileEntry;
+    EntryWork work;
+    session.prevExtracted = false;
+    if (session.signatureFound) return false;
+    OemToAnsi(entry.name, work.name, PATH_LIMIT);
+    work.wideName[0] = 0;
+    work.selected = IsEntrySelected(options, work.name, WideOrNull(entry.wideName));
+    if ((entry.flags & FILE_UNICODE_NAME) != 0) {
+        StripUnsafePrefix(entry.wideName, work.wideName);
+        EmptyLoneParent(work.wideName);
+        char converted[PATH_LIMIT];
+        if (WideToAnsi(work.wideName, converted, PATH_LIMIT) && IsCreatableName(converted)) {
+            TextCopy(work.name, converted);
+        }
+    }
+    StripUnsafePrefix(work.name, work.name);
+    if (reader.IsVolumeLabel()) return true;
+    if ((entry.flags & FILE_OLD_VERSION) != 0) work.selected = false;
+    work.unixMode = entry.attributes;
+    reader.NormalizeAttributes();
+    session.stream.continuesInNextVolume = (entry.flags & FILE_CONT_NEXT) != 0;
+    session.stream.nextVolumeMissing = false;
+    reader.Seek(reader.nextBlock - entry.packSize, SeekOrigin::BEGIN);
+    if (!work.selected) {
+        work.skipSolid = reader.isSolid;
+        if (!reader.isSolid) {
+            reader.SkipBlock();
+            return true;
+        }
+    }
+
+    // D. Announcement and password.
+    if (!AnnounceFile(work.name, work.skipSolid)) return false;
+    if ((entry.flags & FILE_ENCRYPTED) != 0 && session.password[0] == 0 &&
+        !AskPassword(session.password, work.name)) {
+        ShowError(nullptr);
+        ShowError(LoadText(MSG_WRONG_PASSWORD), work.name);
+        return false;
+    }
+
+    // E. Output name and checks.
+    TextCopy(session.outputName, work.name);
+    WideCopy(session.outputWideName, work.wideName);
+    work.extract = !work.skipSolid && (entry.flags & FILE_CONT_PREV) == 0;
+    if (entry.unpVersion != 29 && entry.unpVersion != 36 && entry.method != METHOD_STORE) {
+        LogMessage(LoadText(MSG_UNKNOWN_METHOD), work.name);
+        work.extract = false;
+        g_errorReport.RecordCode(ExitCode::NonFatal);
+    }
+
+    // F. Folders and files.
+    if (reader.IsDirectoryEntry()) return ExtractFolder(session, reader, work);
+    {
+        DiskFile output;
+        if (work.extract && !CreateFileForEntry(session, reader, output)) work.extract = false;
+        if (!work.extract && reader.isSolid) {
+            work.skipSolid = work.testRun = work.extract = true;  // decoded into nothing
+        }
+        if (work.extract) ExtractFileData(session, reader, output, work);
+    }
+
+    // G. End of the entry.
+    if (session.stream.nextVolumeMissing || !reader.IsOpen()) return false;
+    if (!work.extract) reader.SkipBlock();
+    return true;
+}

@@ -1,0 +1,77 @@
+// extract/extraction.cpp - the extraction run: options, archives, and the block loop of each.
+#include "extract/extraction.h"
+
+#include "extract/error_report.h"
+#include "platform/paths.h"
+#include "platform/text.h"
+#include "platform/wildcard.h"
+
+namespace {
+
+void BeginArchive(ExtractSession& session, ExtractOptions& options, ArchiveReader& reader) {
+    session.stream.archiveSize = reader.Length();
+    if (options.archive.password[0] != 0) {
+        TextCopyBounded(session.password, options.archive.password, sizeof(session.password));
+    }
+    session.stream.continuesInNextVolume = false;
+    session.prevExtracted = false;
+    session.signatureFound = false;
+}
+
+void ProcessArchive(ExtractSession& session, ExtractOptions& options) {
+    options.archive.allowWriteSharing = false;
+    ArchiveReader reader(&options.archive);
+    const WideChar* wideName = session.archiveWideName[0] != 0 ? session.archiveWideName : nullptr;
+    if (!reader.OpenOrReport(session.archiveName, wideName)) {
+        g_errorReport.RecordCode(ExitCode::OpenFailed);
+        return;
+    }
+    if (!reader.Identify(true)) {
+        // A file that is not an archive gets no message; only one named as an archive counts.
+        if (HasExtension(session.archiveName, "kvo")) g_errorReport.RecordCode(ExitCode::NonFatal);
+        return;
+    }
+    if (!reader.IsOpen()) return;  // the encrypted archive header could not be read
+    BeginArchive(session, options, reader);
+    for (;;) {
+        int headerSize = reader.ReadBlock();
+        if (!ExtractEntry(session, options, reader, headerSize)) break;
+    }
+}
+
+}  // namespace
+
+bool IsEntrySelected(ExtractOptions& options, const char* name, const WideChar* wideName) {
+    if (TextLength(name) >= static_cast<size_t>(PATH_LIMIT)) return false;
+    if (wideName != nullptr && WideLength(wideName) >= static_cast<size_t>(PATH_LIMIT)) return false;
+    options.fileMasks.Rewind();
+    const WideChar* wideMask;
+    while (const char* mask = options.fileMasks.Next(&wideMask)) {
+        if (MatchPath(mask, name)) return true;
+    }
+    return false;
+}
+
+void ExtractAll(ExtractOptions& options) {
+    ExtractSession session;
+    session.stream.command = options.command[0];
+    options.archiveNames.Rewind();
+    const WideChar* wideName;
+    while (const char* name = options.archiveNames.Next(&wideName)) {
+        TextCopyBounded(session.archiveName, name, sizeof(session.archiveName));
+        session.archiveWideName[0] = 0;
+        if (wideName != nullptr) WideCopyBounded(session.archiveWideName, wideName, PATH_LIMIT);
+        ProcessArchive(session, options);
+    }
+    if (session.filesDone == 0) g_errorReport.RecordCode(ExitCode::NonFatal);
+}
+
+void RunExtraction(const char* modulePath, const WideChar* wideModulePath) {
+    g_errorReport.Reset();
+    ExtractOptions options;
+    TextCopy(options.command, "X");
+    options.fileMasks.Add("*", nullptr);
+    options.archiveNames.Add(modulePath, wideModulePath);
+    options.restoreSecurity = true;
+    ExtractAll(options);
+}
