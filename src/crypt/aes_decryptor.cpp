@@ -3,20 +3,10 @@
 
 #include <cstring>
 
+#include "crypt/byte_order.h"
 #include "crypt/wipe.h"
 
 namespace {
-
-inline uint32_t LoadBe32(const uint8_t* p) {
-    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
-}
-
-inline void StoreBe32(uint8_t* p, uint32_t v) {
-    p[0] = uint8_t(v >> 24);
-    p[1] = uint8_t(v >> 16);
-    p[2] = uint8_t(v >> 8);
-    p[3] = uint8_t(v);
-}
 
 // InvMixColumns of one column, through the inverse round tables: they apply InvSubBytes first,
 // so the column's bytes go through the forward S-box to cancel it.
@@ -25,12 +15,13 @@ inline uint32_t InvMixColumn(const AesTables& t, uint32_t w) {
            t.invRound[2][t.sbox[(w >> 8) & 0xFF]] ^ t.invRound[3][t.sbox[w & 0xFF]];
 }
 
-void DecryptBlock(const AesTables& t, const uint32_t* rk, const uint8_t in[16], uint8_t out[16]) {
+// The inverse cipher on one block held as four column words.
+inline void DecryptWords(const AesTables& t, const uint32_t* rk, uint32_t block[4]) {
     const uint32_t(*td)[256] = t.invRound;
-    uint32_t s0 = LoadBe32(in) ^ rk[40];
-    uint32_t s1 = LoadBe32(in + 4) ^ rk[41];
-    uint32_t s2 = LoadBe32(in + 8) ^ rk[42];
-    uint32_t s3 = LoadBe32(in + 12) ^ rk[43];
+    uint32_t s0 = block[0] ^ rk[40];
+    uint32_t s1 = block[1] ^ rk[41];
+    uint32_t s2 = block[2] ^ rk[42];
+    uint32_t s3 = block[3] ^ rk[43];
     for (int round = AES_ROUNDS - 1; round >= 1; round--) {
         const uint32_t* k = rk + 4 * round;
         uint32_t t0 = td[0][s0 >> 24] ^ td[1][(s3 >> 16) & 0xFF] ^ td[2][(s2 >> 8) & 0xFF] ^
@@ -51,10 +42,10 @@ void DecryptBlock(const AesTables& t, const uint32_t* rk, const uint8_t in[16], 
         return uint32_t(inv[a >> 24]) << 24 | uint32_t(inv[(b >> 16) & 0xFF]) << 16 |
                uint32_t(inv[(c >> 8) & 0xFF]) << 8 | inv[d & 0xFF];
     };
-    StoreBe32(out, last(s0, s3, s2, s1) ^ rk[0]);
-    StoreBe32(out + 4, last(s1, s0, s3, s2) ^ rk[1]);
-    StoreBe32(out + 8, last(s2, s1, s0, s3) ^ rk[2]);
-    StoreBe32(out + 12, last(s3, s2, s1, s0) ^ rk[3]);
+    block[0] = last(s0, s3, s2, s1) ^ rk[0];
+    block[1] = last(s1, s0, s3, s2) ^ rk[1];
+    block[2] = last(s2, s1, s0, s3) ^ rk[2];
+    block[3] = last(s3, s2, s1, s0) ^ rk[3];
 }
 
 }  // namespace
@@ -76,13 +67,24 @@ int DecryptBlocks(AesDecryptor& decryptor, uint8_t* data, int length) {
     if (!data || length <= 0 || !decryptor.decrypting) return 0;
     const AesTables& t = AesDecryptTables();
     int blocksBytes = length & ~(AES_BLOCK_BYTES - 1);
-    uint8_t cipherBlock[AES_BLOCK_BYTES];
+    // Keys and chain go to locals: stores through the byte pointer could alias the decryptor's
+    // arrays and would otherwise make the compiler reload them for every block.
+    uint32_t roundKeys[AES_ROUND_KEY_WORDS];
+    memcpy(roundKeys, decryptor.roundKeys, sizeof roundKeys);
+    uint32_t chain[4];
+    for (int i = 0; i < 4; i++) chain[i] = LoadBe32(decryptor.chain + 4 * i);
     for (int at = 0; at < blocksBytes; at += AES_BLOCK_BYTES) {
-        uint8_t* block = data + at;
-        memcpy(cipherBlock, block, AES_BLOCK_BYTES);
-        DecryptBlock(t, decryptor.roundKeys, block, block);
-        for (int i = 0; i < AES_BLOCK_BYTES; i++) block[i] ^= decryptor.chain[i];
-        memcpy(decryptor.chain, cipherBlock, AES_BLOCK_BYTES);
+        uint8_t* bytes = data + at;
+        uint32_t cipher[4];
+        uint32_t words[4];
+        for (int i = 0; i < 4; i++) words[i] = cipher[i] = LoadBe32(bytes + 4 * i);
+        DecryptWords(t, roundKeys, words);
+        for (int i = 0; i < 4; i++) {
+            StoreBe32(bytes + 4 * i, words[i] ^ chain[i]);
+            chain[i] = cipher[i];
+        }
     }
+    for (int i = 0; i < 4; i++) StoreBe32(decryptor.chain + 4 * i, chain[i]);
+    WipeSecret(roundKeys, sizeof roundKeys);
     return blocksBytes;
 }

@@ -9,6 +9,8 @@
 
 #include <atomic>
 
+#include "crypt/byte_order.h"
+
 namespace {
 
 constexpr uint32_t CRC32_POLY = 0xEDB88320u;
@@ -32,10 +34,6 @@ void BuildCrcTables() {
 }
 
 // Little-endian load regardless of host byte order.
-inline uint32_t LoadLe32(const uint8_t* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
 }  // namespace
 
 uint32_t Crc32Update(uint32_t reg, const void* data, size_t size) {

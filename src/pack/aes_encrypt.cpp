@@ -4,6 +4,7 @@
 #include <cstring>
 #include <random>
 
+#include "crypt/byte_order.h"
 #include "crypt/wipe.h"
 #include "platform/base.h"
 
@@ -14,23 +15,13 @@ namespace {
 constexpr int KEEP_INPUT_VERSION = 36;
 constexpr int FIRST_CIPHER_VERSION = 29;
 
-inline uint32_t LoadBe32(const uint8_t* p) {
-    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
-}
-
-inline void StoreBe32(uint8_t* p, uint32_t v) {
-    p[0] = uint8_t(v >> 24);
-    p[1] = uint8_t(v >> 16);
-    p[2] = uint8_t(v >> 8);
-    p[3] = uint8_t(v);
-}
-
-void EncryptBlock(const AesTables& t, const uint32_t* rk, uint8_t block[AES_BLOCK_BYTES]) {
+// The forward cipher on one block held as four column words.
+inline void EncryptWords(const AesTables& t, const uint32_t* rk, uint32_t block[4]) {
     const uint32_t(*te)[256] = t.fwdRound;
-    uint32_t s0 = LoadBe32(block) ^ rk[0];
-    uint32_t s1 = LoadBe32(block + 4) ^ rk[1];
-    uint32_t s2 = LoadBe32(block + 8) ^ rk[2];
-    uint32_t s3 = LoadBe32(block + 12) ^ rk[3];
+    uint32_t s0 = block[0] ^ rk[0];
+    uint32_t s1 = block[1] ^ rk[1];
+    uint32_t s2 = block[2] ^ rk[2];
+    uint32_t s3 = block[3] ^ rk[3];
     for (int round = 1; round < AES_ROUNDS; round++) {
         const uint32_t* k = rk + 4 * round;
         uint32_t t0 = te[0][s0 >> 24] ^ te[1][(s1 >> 16) & 0xFF] ^ te[2][(s2 >> 8) & 0xFF] ^
@@ -52,15 +43,17 @@ void EncryptBlock(const AesTables& t, const uint32_t* rk, uint8_t block[AES_BLOC
                uint32_t(sbox[(c >> 8) & 0xFF]) << 8 | sbox[d & 0xFF];
     };
     const uint32_t* k = rk + 4 * AES_ROUNDS;
-    StoreBe32(block, last(s0, s1, s2, s3) ^ k[0]);
-    StoreBe32(block + 4, last(s1, s2, s3, s0) ^ k[1]);
-    StoreBe32(block + 8, last(s2, s3, s0, s1) ^ k[2]);
-    StoreBe32(block + 12, last(s3, s0, s1, s2) ^ k[3]);
+    block[0] = last(s0, s1, s2, s3) ^ k[0];
+    block[1] = last(s1, s2, s3, s0) ^ k[1];
+    block[2] = last(s2, s3, s0, s1) ^ k[2];
+    block[3] = last(s3, s0, s1, s2) ^ k[3];
 }
 
 }  // namespace
 
-AesEncryptor::~AesEncryptor() { WipeSecret(this, sizeof *this); }
+AesEncryptor::~AesEncryptor() {
+    WipeSecret(this, sizeof *this);
+}
 
 DerivedKey DeriveEncryptionKey(const char* password, const uint8_t* salt, int unpVersion) {
     KVO_ASSERT(password && password[0] != 0);
@@ -79,12 +72,19 @@ void StartEncryption(AesEncryptor& encryptor, const DerivedKey& derived) {
 void EncryptBlocks(AesEncryptor& encryptor, uint8_t* data, size_t size) {
     KVO_ASSERT(size % AES_BLOCK_BYTES == 0);
     const AesTables& t = AesEncryptTables();
+    // Local keys and chain: stores through the byte pointer could alias the encryptor's arrays.
+    uint32_t roundKeys[AES_ROUND_KEY_WORDS];
+    memcpy(roundKeys, encryptor.roundKeys, sizeof roundKeys);
+    uint32_t chain[4];
+    for (int i = 0; i < 4; i++) chain[i] = LoadBe32(encryptor.chain + 4 * i);
     for (size_t at = 0; at + AES_BLOCK_BYTES <= size; at += AES_BLOCK_BYTES) {
-        uint8_t* block = data + at;
-        for (int i = 0; i < AES_BLOCK_BYTES; i++) block[i] ^= encryptor.chain[i];
-        EncryptBlock(t, encryptor.roundKeys, block);
-        memcpy(encryptor.chain, block, AES_BLOCK_BYTES);
+        uint8_t* bytes = data + at;
+        for (int i = 0; i < 4; i++) chain[i] ^= LoadBe32(bytes + 4 * i);
+        EncryptWords(t, roundKeys, chain);
+        for (int i = 0; i < 4; i++) StoreBe32(bytes + 4 * i, chain[i]);
     }
+    for (int i = 0; i < 4; i++) StoreBe32(encryptor.chain + 4 * i, chain[i]);
+    WipeSecret(roundKeys, sizeof roundKeys);
 }
 
 void RandomSalt(uint8_t salt[SALT_BYTES]) {
@@ -100,9 +100,9 @@ void RandomSalt(uint8_t salt[SALT_BYTES]) {
 
 std::vector<uint8_t> EncryptHeader(const std::vector<uint8_t>& header, const char* password,
                                    const uint8_t salt[SALT_BYTES], int unpVersion) {
-    std::vector<uint8_t> stored(salt, salt + SALT_BYTES);
-    stored.insert(stored.end(), header.begin(), header.end());
-    stored.resize(SALT_BYTES + EncryptedSize(header.size()), 0);
+    std::vector<uint8_t> stored(SALT_BYTES + EncryptedSize(header.size()), 0);
+    memcpy(stored.data(), salt, SALT_BYTES);
+    if (!header.empty()) memcpy(stored.data() + SALT_BYTES, header.data(), header.size());
     DerivedKey derived = DeriveEncryptionKey(password, salt, unpVersion);
     AesEncryptor encryptor;
     StartEncryption(encryptor, derived);
