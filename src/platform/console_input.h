@@ -1,0 +1,14 @@
+// platform/console_input.h - reading answers from the terminal a console program runs in.
+#pragma once
+
+// Whether standard input is an interactive terminal (answers can be asked for).
+bool InputIsTerminal();
+
+// Reads one line from the terminal without showing what is typed (for passwords). At most
+// bufferBytes - 1 bytes are kept, without the line end; the rest of a longer line is dropped.
+// False when standard input is no terminal or has ended.
+bool ReadHiddenLine(char* buffer, int bufferBytes);
+
+// The end of every terminal read: cuts the line end off an answer that fgets returned (got), or
+// drops the rest of a line too long for the buffer. False (and an empty buffer) when nothing came.
+bool FinishAnswerLine(char* buffer, bool got);
