@@ -109,14 +109,28 @@ TEST_F(DirScanTest, CreateFolderPathMakesEveryLevel) {
 
 TEST_F(DirScanTest, SetTimesByNameOnAReadOnlyFolderKeepsItReadOnly) {
     ASSERT_EQ(CreateFolder(Name("locked").c_str(), nullptr, ATTRIBUTE_READONLY), FOLDER_CREATED);
+    // Wine keeps no read-only flag on folders; the attributes must come back as they were.
+    uint32_t before = GetAttributesByName(Name("locked").c_str(), nullptr);
     CalendarTime modified;
     modified.FromDosTime(0x4A2E6000);  // 2017-01-14 12:00:00
     SetTimesByName(Name("locked").c_str(), &modified, nullptr, nullptr);
     FoundFile found;
     ASSERT_TRUE(FindOneFile(Name("locked").c_str(), nullptr, found));
     EXPECT_EQ(found.rawModified, modified.ToFileTime());
-    EXPECT_NE(found.attributes & ATTRIBUTE_READONLY, 0u);
+    EXPECT_EQ(found.attributes, before);
     EXPECT_TRUE(found.isFolder);
+
+    // The same for a read-only file, which Windows cannot open for writing its times.
+    DiskFile file;
+    ASSERT_TRUE(file.Create(Name("locked\\file").c_str(), nullptr));
+    ASSERT_TRUE(file.Close());
+    ASSERT_TRUE(SetAttributesByName(Name("locked\\file").c_str(), nullptr, ATTRIBUTE_READONLY));
+    before = GetAttributesByName(Name("locked\\file").c_str(), nullptr);
+    ASSERT_NE(before & ATTRIBUTE_READONLY, 0u);
+    SetTimesByName(Name("locked\\file").c_str(), &modified, nullptr, nullptr);
+    ASSERT_TRUE(FindOneFile(Name("locked\\file").c_str(), nullptr, found));
+    EXPECT_EQ(found.rawModified, modified.ToFileTime());
+    EXPECT_EQ(found.attributes, before);
 }
 
 TEST_F(DirScanTest, FullPathOfARelativeName) {

@@ -186,7 +186,9 @@ TEST(CreatableNames, RejectAndRepair) {
         TextCopy(name, c.name);
         ReplaceBadNameChars(name);
         EXPECT_STREQ(name, c.repaired) << c.name;
-        if (c.name[0] != 0) EXPECT_TRUE(IsCreatableName(name)) << c.name;
+        if (c.name[0] != 0) {
+            EXPECT_TRUE(IsCreatableName(name)) << c.name;
+        }
     }
 }
 
