@@ -5,13 +5,13 @@
 // optional definitions (Python statements) that the expression may call.
 #pragma once
 
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 inline std::vector<std::string> HostDigests(const std::string& expression,
                                             const std::vector<std::vector<uint8_t>>& inputs,

@@ -21,30 +21,37 @@ std::string IvHex(const DerivedKey& derived) {
     return ToHex(derived.iv, AES_BLOCK_BYTES);
 }
 
-// Reference values from Python's hashlib over the stream of material and round counters
-// (key: first 16 digest bytes with each 4-byte group reversed; vector byte k: byte 19 of the
-// digest after 16,384 k + 1 rounds), where keepInput true must agree with standard SHA-1.
-TEST(KeyDerivation, KeepInputMatchesStandardSha1OfTheRoundStream) {
+// Reference values from the Python model in key_setup_posix_test.cpp (hashlib over the stream of
+// material and round counters; without keepInput the model replaces the material's directly
+// hashed blocks by their schedule words). Kept here so that the Windows build checks them too.
+TEST(KeyDerivation, MatchesReferenceValuesInBothModes) {
     struct Case {
         std::u16string password;
         const uint8_t* salt;
+        bool keepInput;
         const char* key;
         const char* iv;
     };
     const uint8_t saltC[SALT_BYTES] = {0xf0, 0x0d, 0xba, 0xbe, 0x01, 0x02, 0x03, 0x04};
     const Case cases[] = {
-        {u"password", nullptr, "9bde0a0b8000e732fe25f1ba7e77012c",
+        {u"password", nullptr, true, "9bde0a0b8000e732fe25f1ba7e77012c",
          "353b447f82c586792fc594e64c4e67f9"},
-        {u"password", SALT_A, "413960312dec09cdfb250251fe1be37c",
+        {u"password", SALT_A, true, "413960312dec09cdfb250251fe1be37c",
          "e32ca60bca0ab1c28908804ee237a3a8"},
-        {u"Pa\u00dfw\u00f6rt \u20ac", saltC, "e8cbf0ba2fb0813c8535ea6ad5808f3d",
+        {u"Pa\u00dfw\u00f6rt \u20ac", saltC, true, "e8cbf0ba2fb0813c8535ea6ad5808f3d",
          "25e53ffb81ef90b8f4326e263ec1dedd"},
+        // Old mode, 66 material bytes: a few rounds overwrite a block of the material.
+        {u"abcdefghijklmnopqrstuvwxyzabc", SALT_A, false, "0ee0666d670f9e879af3e2ce61344786",
+         "e477b6f5c7589613ef74f61befa1fc6a"},
+        // Old mode, 122 material bytes: most rounds overwrite one block.
+        {std::u16string(61, u'x'), nullptr, false, "e228f8d0efa3b10422c46875f32aecd0",
+         "13a40aa65b76141078c5f9725f46d9cd"},
     };
     for (const Case& c : cases) {
         DerivedKey derived;
-        DeriveKeyFromWide(c.password.c_str(), c.salt, true, derived);
-        EXPECT_EQ(KeyHex(derived), c.key);
-        EXPECT_EQ(IvHex(derived), c.iv);
+        DeriveKeyFromWide(c.password.c_str(), c.salt, c.keepInput, derived);
+        EXPECT_EQ(KeyHex(derived), c.key) << "keepInput " << c.keepInput;
+        EXPECT_EQ(IvHex(derived), c.iv) << "keepInput " << c.keepInput;
     }
 }
 
