@@ -136,6 +136,8 @@ void ArchiveReader::ReportBrokenChain() {
 }
 
 int ArchiveReader::ReadBlock() {
+    // A failed encrypted header closes the archive; nothing is read after that.
+    if (!IsOpen()) return 0;
     blockStart = Tell();
     const bool decrypting =
         encryptedHeaders && blockStart >= static_cast<int64_t>(sfxOffset) + ENCRYPTED_HEADERS_FROM;
@@ -363,7 +365,14 @@ void ArchiveReader::ParseExtendedTimes(HeaderBuffer& header, FileEntry& entry) {
     }
 }
 
-void ArchiveReader::SkipBlock() { Seek(nextBlock, SeekOrigin::BEGIN); }
+void ArchiveReader::SkipBlock() {
+    if (!IsOpen()) return;
+    // A size from a damaged header may point far beyond the file, further than the system lets a
+    // file position go. Stopping at the end changes nothing for the next ReadBlock, which reports
+    // the end of the archive from nextBlock, and keeps the seek from failing.
+    const int64_t length = Length();
+    Seek(nextBlock < length ? nextBlock : length, SeekOrigin::BEGIN);
+}
 
 int ArchiveReader::FindBlock(uint8_t type) {
     for (int blocksRead = 1;; blocksRead++) {

@@ -23,9 +23,6 @@ bool ReadSubData(ArchiveReader& reader, GrowableArray<uint8_t>* memory, DiskFile
     if ((sub.flags & FILE_ENCRYPTED) != 0 && reader.options->password[0] == 0) return false;
 
     PackedStream stream;
-    LzDecoder decoder;
-    decoder.Create(stream.Io());
-    decoder.SetWindow(nullptr);
     if (outputFile == nullptr && memory != nullptr) {
         memory->Resize(unpSize);
         stream.SetMemoryTarget(memory->Data(), unpSize);
@@ -41,10 +38,14 @@ bool ReadSubData(ArchiveReader& reader, GrowableArray<uint8_t>* memory, DiskFile
     stream.continuesInNextVolume = (sub.flags & FILE_CONT_NEXT) != 0;
     stream.entry = &sub;
 
-    decoder.SetUnpackedSize(unpSize);
     if (sub.method == METHOD_STORE) {
         stream.CopyStored(unpSize);
     } else {
+        // Only packed data needs a decoder and its 4 MiB window.
+        LzDecoder decoder;
+        decoder.Create(stream.Io());
+        decoder.SetWindow(nullptr);
+        decoder.SetUnpackedSize(unpSize);
         decoder.Decode(sub.unpVersion, false);
     }
     if (~stream.plainCrc != sub.fileCrc) {
@@ -75,7 +76,8 @@ int ReadCommentData(ArchiveReader& reader, GrowableArray<uint8_t>& text) {
 }
 
 bool GetComment(ArchiveReader& reader, GrowableArray<uint8_t>& text) {
-    if (!reader.hasComment) return false;
+    // A failed encrypted header closes the archive during identification.
+    if (!reader.hasComment || !reader.IsOpen()) return false;
     PositionBookmark bookmark(reader);
     // A comment kept inside an old-layout archive header is not read.
     if ((reader.mainHeader.flags & ARC_OLD_COMMENT) != 0) return false;

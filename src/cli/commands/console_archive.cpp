@@ -9,7 +9,9 @@
 
 int OpenArchiveForReading(ArchiveReader& reader, const std::string& name) {
     if (!reader.OpenOrReport(name.c_str(), nullptr)) return static_cast<int>(ExitCode::OpenFailed);
-    if (reader.Identify(false)) return 0;
+    // Identification also closes an archive whose encrypted headers fail their check.
+    if (reader.Identify(false) && reader.IsOpen()) return 0;
+    if (!reader.IsOpen()) return static_cast<int>(g_errorReport.exitCode);
     LogMessage("%s", LoadText(MSG_UNKNOWN_FORMAT));
     reader.Close();
     g_errorReport.RecordCode(ExitCode::Fatal);
