@@ -36,7 +36,7 @@ TEST(Crc32, NeitherPresetsNorComplements) {
     EXPECT_EQ(Crc32Update(0, zeros, sizeof zeros), 0u);
 }
 
-// The eight-byte path must agree with the byte path for every start alignment, length and
+// The sixteen-byte path must agree with the byte path for every start alignment, length and
 // split point: compare against a plain bit-by-bit register.
 TEST(Crc32, WordPathMatchesBitwiseAcrossAlignmentsAndSplits) {
     std::vector<uint8_t> buffer(300);
@@ -50,7 +50,7 @@ TEST(Crc32, WordPathMatchesBitwiseAcrossAlignmentsAndSplits) {
         return reg;
     };
     for (size_t start = 0; start < 8; start++) {
-        for (size_t length : {0, 1, 7, 8, 9, 15, 16, 17, 63, 64, 200, 292}) {
+        for (size_t length : {0, 1, 3, 7, 8, 15, 16, 17, 31, 32, 33, 63, 64, 200, 292}) {
             const uint8_t* p = buffer.data() + start;
             uint32_t expected = bitwise(CRC32_INIT, p, length);
             ASSERT_EQ(Crc32Update(CRC32_INIT, p, length), expected) << start << "+" << length;
