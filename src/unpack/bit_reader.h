@@ -92,6 +92,9 @@ public:
     }
     // Index of the byte that holds the next unread bit.
     int64_t BytePos() const { return static_cast<int64_t>(BitPosition() >> 3); }
+    // Index of the next byte that Fill() loads: at most 8 past BytePos(), never below it. The
+    // hot loop compares this one because it costs no arithmetic.
+    int64_t LoadPos() const { return static_cast<int64_t>(next - start); }
 
 private:
     static uint64_t LoadBigEndian(uint64_t word) {

@@ -26,12 +26,20 @@ inline uint32_t CopyMatch(uint8_t* window, uint32_t pos, uint32_t length, uint32
         uint8_t* d = window + pos;
         const uint8_t* s = window + src;
         if (src < pos) {
-            if (distance >= 8) {
+            if (distance >= 8 && length >= 8) {
                 // Every 8-byte chunk reads bytes at least 8 behind the ones it writes, so the
-                // chunks see the pattern as the byte-wise copy would.
-                uint32_t left = length;
-                for (; left >= 8; left -= 8, d += 8, s += 8) memcpy(d, s, 8);
-                for (; left > 0; left--) *d++ = *s++;
+                // chunks see the pattern as the byte-wise copy would. The last chunk ends exactly
+                // at the match end and rewrites a few bytes with the values they already have.
+                for (uint32_t done = 0; done + 8 < length; done += 8) memcpy(d + done, s + done, 8);
+                memcpy(d + length - 8, s + length - 8, 8);
+            } else if (distance >= 4 && length >= 4) {
+                // length < 8 here, or distance < 8: two 4-byte pieces cover up to 8 bytes.
+                if (length <= 8) {
+                    memcpy(d, s, 4);
+                    memcpy(d + length - 4, s + length - 4, 4);
+                } else {
+                    for (uint32_t i = 0; i < length; i++) d[i] = s[i];
+                }
             } else if (distance == 1) {
                 memset(d, *s, length);
             } else {
@@ -242,21 +250,33 @@ void LzDecoder::DecodeBlocks() {
     BitReader in = input;
     uint8_t* const win = window;
     uint32_t pos = writePos;
+    // The checks of every symbol (refill, window end, flush) are folded into two comparisons:
+    // the slow block below runs once the reader has loaded past refillMark (it loads at most 8
+    // bytes ahead, so this refills a little early, never late) or pos reaches posLimit, the
+    // window end or the point where fewer than FLUSH_MARGIN bytes would be free.
+    uint32_t posLimit = 0;
     for (;;) {
-        pos &= WINDOW_MASK;
-        if (in.BytePos() > refillMark) {
-            input = in;
-            bool ok = Refill();
-            in = input;
-            if (!ok) break;
-        }
-        if (((flushedPos - pos) & WINDOW_MASK) < FLUSH_MARGIN && flushedPos != pos) {
-            writePos = pos;
-            FlushWindow();
-            if (writtenSize > unpackedSize) {
+        if (pos >= posLimit || in.LoadPos() > refillMark) {
+            pos &= WINDOW_MASK;
+            if (in.BytePos() > refillMark) {
                 input = in;
-                return;
+                bool ok = Refill();
+                in = input;
+                if (!ok) break;
             }
+            uint32_t free = (flushedPos - pos) & WINDOW_MASK;
+            if (free < FLUSH_MARGIN && free != 0) {
+                writePos = pos;
+                FlushWindow();
+                if (writtenSize > unpackedSize) {
+                    input = in;
+                    return;
+                }
+                free = 0;
+            }
+            if (free == 0) free = WINDOW_SIZE;  // everything written has been handed out
+            uint32_t room = free - (FLUSH_MARGIN - 1);
+            posLimit = room < WINDOW_SIZE - pos ? pos + room : WINDOW_SIZE;
         }
 
         in.Fill();
@@ -295,8 +315,7 @@ void LzDecoder::DecodeBlocks() {
             }
             if (distance >= LENGTH_BONUS_DISTANCE_1) length++;
             if (distance >= LENGTH_BONUS_DISTANCE_2) length++;
-            memmove(recentDistances + 1, recentDistances, sizeof(uint32_t) * (RECENT_DISTANCES - 1));
-            recentDistances[0] = distance;
+            PushDistance(distance);
             lastDistance = distance;
             lastLength = length;
             pos = CopyMatch(win, pos, length, distance);
@@ -306,8 +325,7 @@ void LzDecoder::DecodeBlocks() {
             uint32_t slot = symbol - SYMBOL_SHORT_FIRST;
             uint32_t distance = SHORT_DISTANCE_TABLE.base[slot] + DISTANCE_BIAS +
                                 in.ReadBitsFast(SHORT_DISTANCE_TABLE.bits[slot]);
-            memmove(recentDistances + 1, recentDistances, sizeof(uint32_t) * (RECENT_DISTANCES - 1));
-            recentDistances[0] = distance;
+            PushDistance(distance);
             lastDistance = distance;
             lastLength = SHORT_MATCH_LENGTH;
             pos = CopyMatch(win, pos, SHORT_MATCH_LENGTH, distance);

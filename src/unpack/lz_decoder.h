@@ -65,6 +65,12 @@ private:
     bool ReadFilterRecord();
     bool AddFilter(int flags, const uint8_t* record, uint32_t sizeBytes);
     void DecodeBlocks();
+    void PushDistance(uint32_t distance) {
+        recentDistances[3] = recentDistances[2];
+        recentDistances[2] = recentDistances[1];
+        recentDistances[1] = recentDistances[0];
+        recentDistances[0] = distance;
+    }
     void FlushWindow();
     void WriteWindowRange(uint32_t from, uint32_t to);
     void WriteOutput(const uint8_t* data, uint32_t count);
@@ -89,7 +95,8 @@ private:
     bool tablesValid = false;
     BlockKind blockKind = BlockKind::LZ;
 
-    uint32_t recentDistances[RECENT_DISTANCES] = {};
+    uint32_t recentDistances[RECENT_DISTANCES] = {};  // most recent first
+    static_assert(RECENT_DISTANCES == 4, "PushDistance shifts four entries");
     uint32_t lastDistance = 0;
     uint32_t lastLength = 0;
     uint32_t lastLowDistance = 0;
