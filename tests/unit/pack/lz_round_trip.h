@@ -57,8 +57,12 @@ private:
 
 // Deterministic test data.
 inline uint32_t NextRandom(uint32_t& seed) {
-    seed = seed * 1664525u + 1013904223u;
-    return seed >> 8;
+    // xorshift32: no short cycles in any bit, unlike the low bits of a power-of-two LCG.
+    seed += seed == 0;
+    seed ^= seed << 13;
+    seed ^= seed >> 17;
+    seed ^= seed << 5;
+    return seed;
 }
 
 inline std::vector<uint8_t> RandomBytes(size_t size, uint32_t seed) {

@@ -1,0 +1,294 @@
+// bench/lz_bench.cpp - LZ compression ratio and speed, and LZ decoding speed, beside gzip, xz,
+// zstd and libdeflate on the same bytes.
+//
+// Each class folder of the corpus (text, x86, image, audio, payload) is turned into one tar made
+// the way the peer measurements make theirs (sorted names, zero times and owners, GNU format),
+// and that tar is the input of every tool. Our encoder and decoder run in-process through their
+// APIs (the decoder's output goes through the CRC-32 as the extraction does); the peers run as
+// commands on the tar file, timed from start to exit, single-threaded (-T1). Compression is timed
+// once; decoding is the best of three. MB is 10^6 bytes.
+//
+// Usage: lz_bench [--quick] [CORPUS_DIR] [CLASS...]
+//   --quick: levels 1 and 3 only, and no xz -9 / zstd -19 (a smoke run of a minute or two).
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "crypt/crc32.h"
+#include "pack/lz_encoder.h"
+#include "unpack/lz_decoder.h"
+
+namespace {
+
+double Seconds() {
+    using Clock = std::chrono::steady_clock;
+    return std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
+}
+
+std::vector<uint8_t> ReadFile(const std::string& path) {
+    std::vector<uint8_t> bytes;
+    FILE* f = fopen(path.c_str(), "rb");
+    if (!f) return bytes;
+    uint8_t chunk[1 << 16];
+    size_t n;
+    while ((n = fread(chunk, 1, sizeof chunk, f)) > 0) bytes.insert(bytes.end(), chunk, chunk + n);
+    fclose(f);
+    return bytes;
+}
+
+size_t FileSize(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 ? size_t(st.st_size) : 0;
+}
+
+// Runs a shell command and returns its wall time in seconds, or -1 when it failed.
+double TimeCommand(const std::string& command) {
+    const double start = Seconds();
+    const int rc = system(command.c_str());
+    const double elapsed = Seconds() - start;
+    return rc == 0 ? elapsed : -1;
+}
+
+bool HaveTool(const char* name) {
+    return system(("command -v " + std::string(name) + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// The decoder's output sink: the CRC-32 of everything written, and a compare with the input.
+struct CheckedOutput {
+    const std::vector<uint8_t>* expected = nullptr;
+    const std::vector<uint8_t>* packed = nullptr;
+    size_t readPos = 0;
+    size_t written = 0;
+    uint32_t crc = CRC32_INIT;
+    bool same = true;
+
+    static int Read(void* context, uint8_t* buf, int count) {
+        auto* self = static_cast<CheckedOutput*>(context);
+        const size_t n = std::min(size_t(count), self->packed->size() - self->readPos);
+        memcpy(buf, self->packed->data() + self->readPos, n);
+        self->readPos += n;
+        return int(n);
+    }
+    static void Write(void* context, const uint8_t* data, int count) {
+        auto* self = static_cast<CheckedOutput*>(context);
+        self->crc = Crc32Update(self->crc, data, size_t(count));
+        if (self->written + size_t(count) > self->expected->size() ||
+            memcmp(self->expected->data() + self->written, data, size_t(count)) != 0) {
+            self->same = false;
+        }
+        self->written += size_t(count);
+    }
+};
+
+struct OurRun {
+    size_t packedSize = 0;
+    double encodeSeconds = 0;
+    double decodeSeconds = 0;
+    bool roundTripOk = false;
+};
+
+OurRun RunOurs(const std::vector<uint8_t>& data, int level, bool decode) {
+    OurRun run;
+    std::vector<uint8_t> packed;
+    LzEncoder encoder;
+    encoder.Init(level);
+    const double start = Seconds();
+    encoder.EncodeEntry(data.data(), data.size(), false, packed);
+    run.encodeSeconds = Seconds() - start;
+    run.packedSize = packed.size();
+    if (!decode) return run;
+    const uint32_t expectedCrc = Crc32Update(CRC32_INIT, data.data(), data.size());
+    run.decodeSeconds = 1e30;
+    run.roundTripOk = true;
+    LzDecoder decoder;
+    CheckedOutput sink;
+    decoder.Create(PackedIo{&sink, CheckedOutput::Read, CheckedOutput::Write});
+    decoder.SetWindow(nullptr);
+    for (int trial = 0; trial < 3; trial++) {
+        sink = CheckedOutput{};
+        sink.expected = &data;
+        sink.packed = &packed;
+        decoder.SetUnpackedSize(int64_t(data.size()));
+        const double t0 = Seconds();
+        decoder.Decode(29, false);
+        run.decodeSeconds = std::min(run.decodeSeconds, Seconds() - t0);
+        run.roundTripOk &= sink.same && sink.written == data.size() && sink.crc == expectedCrc;
+    }
+    return run;
+}
+
+double BestOfThree(const std::string& command) {
+    double best = 1e30;
+    for (int trial = 0; trial < 3; trial++) {
+        const double t = TimeCommand(command);
+        if (t < 0) return -1;
+        best = std::min(best, t);
+    }
+    return best;
+}
+
+double MBps(size_t bytes, double seconds) { return seconds > 0 ? bytes / seconds / 1e6 : 0; }
+
+struct ClassResult {
+    std::string name;
+    size_t bytes = 0;
+    std::map<std::string, size_t> size;      // packed size per tool
+    std::map<std::string, double> compress;  // MB/s
+    std::map<std::string, double> decode;    // MB/s
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    bool quick = false;
+    std::string corpus;
+    std::vector<std::string> classes;
+    for (int i = 1; i < argc; i++) {
+        if (strcmp(argv[i], "--quick") == 0) {
+            quick = true;
+        } else if (corpus.empty()) {
+            corpus = argv[i];
+        } else {
+            classes.push_back(argv[i]);
+        }
+    }
+    if (corpus.empty()) {
+        // bench/ sits in the repository, the corpus beside the repository.
+        std::string here = __FILE__;
+        corpus = here.substr(0, here.rfind('/')) + "/../../shared/corpus";
+    }
+    if (classes.empty()) classes = {"text", "x86", "image", "audio", "payload"};
+    for (const char* tool : {"tar", "gzip", "xz", "zstd", "libdeflate-gunzip"}) {
+        if (!HaveTool(tool)) {
+            fprintf(stderr, "lz_bench: %s is not installed\n", tool);
+            return 2;
+        }
+    }
+    char tmpTemplate[] = "/tmp/lz_bench.XXXXXX";
+    const char* tmp = mkdtemp(tmpTemplate);
+    if (!tmp) {
+        perror("lz_bench: mkdtemp");
+        return 2;
+    }
+    const std::string work = tmp;
+    const std::vector<int> levels = quick ? std::vector<int>{1, 3} : std::vector<int>{1, 3, 5};
+
+    std::vector<ClassResult> results;
+    for (const std::string& cls : classes) {
+        ClassResult r;
+        r.name = cls;
+        const std::string tar = work + "/" + cls + ".tar";
+        const std::string make = "tar --sort=name --mtime=@0 --owner=0 --group=0 --numeric-owner "
+                                 "--format=gnu -C '" + corpus + "' -cf '" + tar + "' '" + cls + "'";
+        if (system(make.c_str()) != 0) {
+            fprintf(stderr, "lz_bench: cannot make %s\n", tar.c_str());
+            return 2;
+        }
+        const std::vector<uint8_t> data = ReadFile(tar);
+        r.bytes = data.size();
+        fprintf(stderr, "%s: %zu bytes\n", cls.c_str(), data.size());
+
+        for (int level : levels) {
+            const OurRun run = RunOurs(data, level, level != 1);
+            const std::string name = "m" + std::to_string(level);
+            r.size[name] = run.packedSize;
+            r.compress[name] = MBps(data.size(), run.encodeSeconds);
+            if (level != 1) {
+                if (!run.roundTripOk) {
+                    fprintf(stderr, "lz_bench: %s at -m%d does not round-trip\n", cls.c_str(), level);
+                    return 1;
+                }
+                r.decode[name] = MBps(data.size(), run.decodeSeconds);
+            }
+            fprintf(stderr, "  -m%d %zu bytes, %.2f MB/s\n", level, run.packedSize, r.compress[name]);
+        }
+
+        struct Peer {
+            const char* name;
+            const char* command;  // compresses $IN to $OUT
+            const char* suffix;
+        };
+        std::vector<Peer> peers = {{"gzip-9", "gzip -9 -c", ".gz"}, {"xz-6", "xz -T1 -6 -c", ".6.xz"}};
+        if (!quick) {
+            peers.push_back({"xz-9", "xz -T1 -9 -c", ".xz"});
+            peers.push_back({"zstd-19", "zstd -q -T1 -19 -c", ".zst"});
+        }
+        for (const Peer& p : peers) {
+            const std::string out = tar + p.suffix;
+            const double t = TimeCommand(std::string(p.command) + " '" + tar + "' > '" + out + "'");
+            r.size[p.name] = FileSize(out);
+            r.compress[p.name] = MBps(data.size(), t);
+            fprintf(stderr, "  %s %zu bytes, %.2f MB/s\n", p.name, r.size[p.name], r.compress[p.name]);
+        }
+        r.decode["gzip-t"] = MBps(data.size(), BestOfThree("gzip -t '" + tar + ".gz'"));
+        r.decode["libdeflate-t"] = MBps(data.size(), BestOfThree("libdeflate-gunzip -t '" + tar + ".gz'"));
+        const std::string xzFile = tar + (quick ? ".6.xz" : ".xz");
+        r.decode["xz-t"] = MBps(data.size(), BestOfThree("xz -T1 -t '" + xzFile + "'"));
+        if (!quick) r.decode["zstd-t"] = MBps(data.size(), BestOfThree("zstd -q -t '" + tar + ".zst'"));
+        results.push_back(r);
+        system(("rm -f '" + tar + "' '" + tar + "'.*").c_str());
+    }
+    rmdir(work.c_str());
+
+    const std::string top = "m" + std::to_string(levels.back());
+    std::vector<std::string> sizeCols = {"m3", top, "gzip-9", "xz-6"};
+    if (!quick) sizeCols = {"m3", "m5", "gzip-9", "xz-9", "zstd-19"};
+    printf("\nCompressed size (bytes; ratio = packed / input)\n%-8s %11s", "class", "input");
+    for (const auto& c : sizeCols) printf(" %17s", c.c_str());
+    printf(" %9s %9s\n", (top + "/gzip").c_str(), (top + "/xz").c_str());
+    ClassResult total;
+    total.name = "total";
+    for (const ClassResult& r : results) {
+        total.bytes += r.bytes;
+        for (const auto& kv : r.size) total.size[kv.first] += kv.second;
+    }
+    std::vector<ClassResult> rows = results;
+    rows.push_back(total);
+    const std::string xzCol = quick ? "xz-6" : "xz-9";
+    for (const ClassResult& r : rows) {
+        printf("%-8s %11zu", r.name.c_str(), r.bytes);
+        for (const auto& c : sizeCols) {
+            const size_t s = r.size.count(c) ? r.size.at(c) : 0;
+            printf(" %10zu (%.3f)", s, double(s) / double(r.bytes));
+        }
+        printf(" %9.3f %9.3f\n", double(r.size.at(top)) / double(r.size.at("gzip-9")),
+               double(r.size.at(top)) / double(r.size.at(xzCol)));
+    }
+
+    std::vector<std::string> speedCols;
+    for (int level : levels) speedCols.push_back("m" + std::to_string(level));
+    for (const char* c : {"gzip-9", "xz-6", "xz-9", "zstd-19"}) {
+        if (!quick || strcmp(c, "xz-9") != 0) {
+            if (!(quick && strcmp(c, "zstd-19") == 0)) speedCols.push_back(c);
+        }
+    }
+    printf("\nCompression speed (MB/s of input)\n%-8s", "class");
+    for (const auto& c : speedCols) printf(" %9s", c.c_str());
+    printf(" %9s\n", "m3/xz-6");
+    for (const ClassResult& r : results) {
+        printf("%-8s", r.name.c_str());
+        for (const auto& c : speedCols) printf(" %9.2f", r.compress.count(c) ? r.compress.at(c) : 0.0);
+        printf(" %9.2f\n", r.compress.at("m3") / r.compress.at("xz-6"));
+    }
+
+    std::vector<std::string> decodeCols = {"m3", top, "gzip-t", "libdeflate-t", "xz-t"};
+    if (!quick) decodeCols.push_back("zstd-t");
+    printf("\nDecoding speed (MB/s of output; ours with CRC-32)\n%-8s", "class");
+    for (const auto& c : decodeCols) printf(" %12s", c.c_str());
+    printf(" %10s %10s\n", (top + "/gzip").c_str(), (top + "/libdefl").c_str());
+    for (const ClassResult& r : results) {
+        printf("%-8s", r.name.c_str());
+        for (const auto& c : decodeCols) printf(" %12.1f", r.decode.count(c) ? r.decode.at(c) : 0.0);
+        printf(" %10.2f %10.2f\n", r.decode.at(top) / r.decode.at("gzip-t"),
+               r.decode.at(top) / r.decode.at("libdeflate-t"));
+    }
+    return 0;
+}
