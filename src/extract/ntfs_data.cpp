@@ -62,7 +62,9 @@ void ApplyStream(ArchiveReader& reader, const char* name, const WideChar* wideNa
     if (readOnly) SetAttributesByName(name, wideName, host.attributes & ~ATTRIBUTE_READONLY);
     {
         DiskFile stream;
-        if (stream.CreateOrReport(narrowPath, path) && ReadSubData(reader, nullptr, &stream)) {
+        if (!stream.CreateOrReport(narrowPath, path)) {
+            g_errorReport.RecordCode(ExitCode::CreateFailed);
+        } else if (ReadSubData(reader, nullptr, &stream)) {
             stream.Close();
         }
     }
