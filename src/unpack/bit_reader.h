@@ -88,7 +88,8 @@ public:
 
     // Bits consumed since the start of the buffer, counting zero bits delivered past its end.
     uint64_t BitPosition() const {
-        return (static_cast<uint64_t>(next - start) + overreadBytes) * 8 - static_cast<uint64_t>(count);
+        return (static_cast<uint64_t>(next - start) + overreadBytes) * 8 -
+               static_cast<uint64_t>(count);
     }
     // Index of the byte that holds the next unread bit.
     int64_t BytePos() const { return static_cast<int64_t>(BitPosition() >> 3); }
@@ -103,7 +104,8 @@ private:
 #else
         uint64_t value = 0;
         const uint8_t* b = reinterpret_cast<const uint8_t*>(&word);
-        for (int i = 0; i < 8; i++) value = value << 8 | b[i];
+        for (int i = 0; i < 8; i++)
+            value = value << 8 | b[i];
         return value;
 #endif
     }

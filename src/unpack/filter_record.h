@@ -11,15 +11,15 @@
 #include "unpack/bit_reader.h"
 
 struct FilterRecord {
-    bool resetFilters;           // filter number 0: every known filter is forgotten first
-    uint32_t filterIndex;        // index into the known filters after the reset
-    bool isNewFilter;            // the index is the next free one; the record carries code
-    uint32_t startOffset;        // start of the stretch, counted from the decoder's write position
-    bool hasBlockLength;         // else the filter's last block length applies
+    bool resetFilters;     // filter number 0: every known filter is forgotten first
+    uint32_t filterIndex;  // index into the known filters after the reset
+    bool isNewFilter;      // the index is the next free one; the record carries code
+    uint32_t startOffset;  // start of the stretch, counted from the decoder's write position
+    bool hasBlockLength;   // else the filter's last block length applies
     uint32_t blockLength;
-    uint8_t registerMask;        // bit i set: registers[i] was sent
+    uint8_t registerMask;  // bit i set: registers[i] was sent
     uint32_t registers[7];
-    uint32_t codeBitOffset;      // position of the code bytes in the record (new filters only)
+    uint32_t codeBitOffset;  // position of the code bytes in the record (new filters only)
     uint32_t codeLength;
     uint32_t userDataBitOffset;  // position of the user data (FILTER_FLAG_USER_DATA only)
     uint32_t userDataLength;

@@ -6,7 +6,8 @@
 void HuffmanTable::Build(const uint8_t* lengths, int alphabetSize) {
     KVO_ASSERT(alphabetSize >= 1 && alphabetSize <= MAX_SYMBOLS);
     uint32_t lengthCount[MAX_CODE_LENGTH + 1] = {};
-    for (int s = 0; s < alphabetSize; s++) lengthCount[lengths[s] & 15]++;
+    for (int s = 0; s < alphabetSize; s++)
+        lengthCount[lengths[s] & 15]++;
     lengthCount[0] = 0;
 
     // n counts the codes of length k or less, shifted to length k + 1; the 16-bit bound is that
@@ -20,8 +21,10 @@ void HuffmanTable::Build(const uint8_t* lengths, int alphabetSize) {
     }
 
     uint32_t nextIndex[MAX_CODE_LENGTH + 1];
-    for (int k = 0; k <= MAX_CODE_LENGTH; k++) nextIndex[k] = firstIndex[k];
-    for (int s = 0; s < alphabetSize; s++) symbols[s] = 0;
+    for (int k = 0; k <= MAX_CODE_LENGTH; k++)
+        nextIndex[k] = firstIndex[k];
+    for (int s = 0; s < alphabetSize; s++)
+        symbols[s] = 0;
     for (int s = 0; s < alphabetSize; s++) {
         int k = lengths[s] & 15;
         if (k != 0) symbols[nextIndex[k]++] = static_cast<uint16_t>(s);
@@ -34,14 +37,16 @@ void HuffmanTable::Build(const uint8_t* lengths, int alphabetSize) {
     int k = 1;
     for (uint32_t prefix = 0; prefix < (1u << FAST_BITS); prefix++) {
         uint32_t v = prefix << (16 - FAST_BITS);
-        while (k <= FAST_BITS && v >= limit[k]) k++;
+        while (k <= FAST_BITS && v >= limit[k])
+            k++;
         if (k > FAST_BITS) {
             fast[prefix] = 0;
             continue;
         }
         uint32_t index = firstIndex[k] + ((v - limit[k - 1]) >> (16 - k));
         if (index >= symbolCount) index = 0;
-        fast[prefix] = static_cast<uint16_t>(symbols[index] | static_cast<uint32_t>(k) << ENTRY_LENGTH_SHIFT);
+        fast[prefix] =
+            static_cast<uint16_t>(symbols[index] | static_cast<uint32_t>(k) << ENTRY_LENGTH_SHIFT);
     }
 }
 
@@ -49,7 +54,8 @@ uint32_t HuffmanTable::DecodeLong(BitReader& in) const {
     // The lowest look-ahead bit is cleared so that a capped bound of 0xFFFF still admits it.
     uint32_t v = in.PeekFast(16) & 0xFFFE;
     int k = FAST_BITS + 1;
-    while (k < MAX_CODE_LENGTH && v >= limit[k]) k++;
+    while (k < MAX_CODE_LENGTH && v >= limit[k])
+        k++;
     in.SkipFast(k);
     uint32_t index = firstIndex[k] + ((v - limit[k - 1]) >> (16 - k));
     if (index >= symbolCount) index = 0;

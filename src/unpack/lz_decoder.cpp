@@ -30,7 +30,8 @@ inline uint32_t CopyMatch(uint8_t* window, uint32_t pos, uint32_t length, uint32
                 // Every 8-byte chunk reads bytes at least 8 behind the ones it writes, so the
                 // chunks see the pattern as the byte-wise copy would. The last chunk ends exactly
                 // at the match end and rewrites a few bytes with the values they already have.
-                for (uint32_t done = 0; done + 8 < length; done += 8) memcpy(d + done, s + done, 8);
+                for (uint32_t done = 0; done + 8 < length; done += 8)
+                    memcpy(d + done, s + done, 8);
                 memcpy(d + length - 8, s + length - 8, 8);
             } else if (distance >= 4 && length >= 4) {
                 // length < 8 here, or distance < 8: two 4-byte pieces cover up to 8 bytes.
@@ -38,12 +39,14 @@ inline uint32_t CopyMatch(uint8_t* window, uint32_t pos, uint32_t length, uint32
                     memcpy(d, s, 4);
                     memcpy(d + length - 4, s + length - 4, 4);
                 } else {
-                    for (uint32_t i = 0; i < length; i++) d[i] = s[i];
+                    for (uint32_t i = 0; i < length; i++)
+                        d[i] = s[i];
                 }
             } else if (distance == 1) {
                 memset(d, *s, length);
             } else {
-                for (uint32_t i = 0; i < length; i++) d[i] = s[i];
+                for (uint32_t i = 0; i < length; i++)
+                    d[i] = s[i];
             }
         } else if (src > pos) {
             // The source lies ahead (the previous window cycle): a forward byte copy reads only
@@ -177,7 +180,8 @@ bool LzDecoder::ReadCodeLengths() {
         // A repeat with nothing before it cannot come from an encoder: damaged data.
         if (repeat && i == 0) return false;
         uint8_t value = repeat ? lengths[i - 1] : 0;
-        for (; run > 0 && i < CODE_LENGTHS_TOTAL; run--) lengths[i++] = value;
+        for (; run > 0 && i < CODE_LENGTHS_TOTAL; run--)
+            lengths[i++] = value;
     }
     tablesValid = true;
     if (input.BytePos() > inputEnd) return false;
@@ -334,7 +338,8 @@ void LzDecoder::DecodeBlocks() {
         if (symbol >= SYMBOL_RECENT_FIRST) {
             uint32_t k = symbol - SYMBOL_RECENT_FIRST;
             uint32_t distance = recentDistances[k];
-            for (; k > 0; k--) recentDistances[k] = recentDistances[k - 1];
+            for (; k > 0; k--)
+                recentDistances[k] = recentDistances[k - 1];
             recentDistances[0] = distance;
             uint32_t slot = lengthTable.DecodeFast(in);
             uint32_t length = LENGTH_SLOT_TABLE.base[slot] + RECENT_MATCH_MIN_LENGTH +

@@ -17,11 +17,11 @@ constexpr uint32_t WINDOW_MASK = WINDOW_SIZE - 1;
 
 // ---- Alphabets and the order of their code lengths in a table block -------------------------
 
-constexpr int MAIN_SYMBOLS = 299;          // literals, markers, recent and short matches, lengths
-constexpr int DISTANCE_SYMBOLS = 60;       // distance slots of a long match
-constexpr int LOW_DISTANCE_SYMBOLS = 17;   // low four bits of a long distance, plus the repeat mark
-constexpr int LENGTH_SYMBOLS = 28;         // length slots after a recent-distance symbol
-constexpr int LENGTH_CODE_SYMBOLS = 20;    // the prelude code that carries the code lengths
+constexpr int MAIN_SYMBOLS = 299;         // literals, markers, recent and short matches, lengths
+constexpr int DISTANCE_SYMBOLS = 60;      // distance slots of a long match
+constexpr int LOW_DISTANCE_SYMBOLS = 17;  // low four bits of a long distance, plus the repeat mark
+constexpr int LENGTH_SYMBOLS = 28;        // length slots after a recent-distance symbol
+constexpr int LENGTH_CODE_SYMBOLS = 20;   // the prelude code that carries the code lengths
 
 // A table block sends the lengths of the four codes back to back, in this order.
 constexpr int MAIN_LENGTHS_AT = 0;
@@ -39,9 +39,9 @@ constexpr int MAX_CODE_LENGTH = 15;
 //
 // The block starts at a byte boundary. Its first two bits, as the top bits of a 16-bit look-ahead:
 
-constexpr uint32_t TABLE_HEADER_PPM = 0x8000;   // a PPM block follows; this byte is its flags byte
-constexpr uint32_t TABLE_HEADER_KEEP = 0x4000;  // new lengths are added (mod 16) to the previous ones
-constexpr int TABLE_HEADER_BITS = 2;            // consumed for an LZ table block
+constexpr uint32_t TABLE_HEADER_PPM = 0x8000;  // a PPM block follows; this byte is its flags byte
+constexpr uint32_t TABLE_HEADER_KEEP = 0x4000;  // lengths are deltas (mod 16) on the previous ones
+constexpr int TABLE_HEADER_BITS = 2;           // consumed for an LZ table block
 
 // Prelude: LENGTH_CODE_SYMBOLS fields of 4 bits give the prelude code's lengths. The value
 // PRELUDE_ESCAPE is followed by a 4-bit Z: Z = 0 means length 15, otherwise Z + 2 zero lengths.
@@ -69,7 +69,7 @@ constexpr int SYMBOL_FILTER = 257;        // a filter record follows (FILTER_REC
 constexpr int SYMBOL_REPEAT_LAST = 258;   // repeat the last match: same length, same distance
 constexpr int SYMBOL_RECENT_FIRST = 259;  // 259..262: recent distance k, then a length-code slot
 constexpr int RECENT_DISTANCES = 4;
-constexpr int SYMBOL_SHORT_FIRST = 263;   // 263..270: a 2-byte match at a short distance slot
+constexpr int SYMBOL_SHORT_FIRST = 263;  // 263..270: a 2-byte match at a short distance slot
 constexpr int SHORT_DISTANCE_SLOTS = 8;
 constexpr int SYMBOL_LENGTH_FIRST = 271;  // 271..298: length slot j, then a distance slot
 constexpr int LENGTH_SLOTS = 28;
@@ -134,19 +134,21 @@ constexpr SlotTable<N> BasesFromBits(SlotTable<N> table) {
 // Length slots: 8 slots without extra bits, then 4 slots each of 1..5 extra bits.
 constexpr SlotTable<LENGTH_SLOTS> MakeLengthSlots() {
     SlotTable<LENGTH_SLOTS> table{};
-    for (int i = 0; i < LENGTH_SLOTS; i++) table.bits[i] = uint8_t(i < 8 ? 0 : i / 4 - 1);
+    for (int i = 0; i < LENGTH_SLOTS; i++)
+        table.bits[i] = uint8_t(i < 8 ? 0 : i / 4 - 1);
     return BasesFromBits(table);
 }
 
 // Distance slots: how many slots have b extra bits, for b = 0..18.
-constexpr uint8_t DISTANCE_SLOTS_PER_BIT_COUNT[19] = {
-    4, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 14, 0, 12};
+constexpr uint8_t DISTANCE_SLOTS_PER_BIT_COUNT[19] = {4, 2, 2, 2, 2, 2, 2,  2, 2, 2,
+                                                      2, 2, 2, 2, 2, 2, 14, 0, 12};
 
 constexpr SlotTable<DISTANCE_SYMBOLS> MakeDistanceSlots() {
     SlotTable<DISTANCE_SYMBOLS> table{};
     int slot = 0;
     for (int b = 0; b < 19; b++) {
-        for (int k = 0; k < DISTANCE_SLOTS_PER_BIT_COUNT[b]; k++) table.bits[slot++] = uint8_t(b);
+        for (int k = 0; k < DISTANCE_SLOTS_PER_BIT_COUNT[b]; k++)
+            table.bits[slot++] = uint8_t(b);
     }
     return BasesFromBits(table);
 }
@@ -169,14 +171,14 @@ static_assert(DISTANCE_SLOT_TABLE.base[10] == 32 && DISTANCE_SLOT_TABLE.bits[10]
 static_assert(DISTANCE_SLOT_TABLE.base[34] == 131072 && DISTANCE_SLOT_TABLE.bits[34] == 16, "");
 static_assert(DISTANCE_SLOT_TABLE.base[48] == 1048576 && DISTANCE_SLOT_TABLE.bits[48] == 18, "");
 static_assert(DISTANCE_SLOT_TABLE.base[59] + DISTANCE_BIAS + (1u << 18) - 1 == WINDOW_SIZE,
-                            "the largest distance is exactly the window");
+              "the largest distance is exactly the window");
 static_assert(SHORT_DISTANCE_TABLE.base[7] == 192 && SHORT_DISTANCE_TABLE.bits[7] == 6, "");
 
 // The longest match of each kind: a long match of slot 27 with all extra bits and both bonuses,
 // and a PPM match (PPM_MATCH_* below).
 constexpr uint32_t MAX_LONG_MATCH_LENGTH =
-        LENGTH_SLOT_TABLE.base[LENGTH_SLOTS - 1] + LONG_MATCH_MIN_LENGTH +
-        (1u << LENGTH_SLOT_TABLE.bits[LENGTH_SLOTS - 1]) - 1 + 2;  // 260
+    LENGTH_SLOT_TABLE.base[LENGTH_SLOTS - 1] + LONG_MATCH_MIN_LENGTH +
+    (1u << LENGTH_SLOT_TABLE.bits[LENGTH_SLOTS - 1]) - 1 + 2;  // 260
 static_assert(MAX_LONG_MATCH_LENGTH == 260, "length slot 27 reaches 260 with both bonuses");
 
 // ---- PPM blocks -------------------------------------------------------------------------------
@@ -204,15 +206,15 @@ constexpr uint32_t MAX_PPM_MATCH_LENGTH = 255 + PPM_MATCH_MIN_LENGTH;  // 287
 // record's bytes as 8-bit fields. In a PPM block the same fields are whole decoded bytes, the
 // 16-bit size high byte first.
 constexpr int FILTER_RECORD_SIZE_MASK = 0x07;
-constexpr int FILTER_RECORD_SIZE_BYTE = 7;     // size field 7 + (8-bit field)
+constexpr int FILTER_RECORD_SIZE_BYTE = 7;  // size field 7 + (8-bit field)
 constexpr int FILTER_RECORD_SIZE_BYTE_BIAS = 7;
-constexpr int FILTER_RECORD_SIZE_WORD = 8;     // size is a 16-bit field
+constexpr int FILTER_RECORD_SIZE_WORD = 8;  // size is a 16-bit field
 // Flags that describe the record's contents.
-constexpr int FILTER_FLAG_NUMBER = 0x80;      // a filter number follows (0 forgets all filters)
-constexpr int FILTER_FLAG_START_258 = 0x40;   // add 258 to the start offset
-constexpr int FILTER_FLAG_LENGTH = 0x20;      // a block length follows
-constexpr int FILTER_FLAG_REGISTERS = 0x10;   // a 7-bit register mask and the registers follow
-constexpr int FILTER_FLAG_USER_DATA = 0x08;   // user data follow
+constexpr int FILTER_FLAG_NUMBER = 0x80;     // a filter number follows (0 forgets all filters)
+constexpr int FILTER_FLAG_START_258 = 0x40;  // add 258 to the start offset
+constexpr int FILTER_FLAG_LENGTH = 0x20;     // a block length follows
+constexpr int FILTER_FLAG_REGISTERS = 0x10;  // a 7-bit register mask and the registers follow
+constexpr int FILTER_FLAG_USER_DATA = 0x08;  // user data follow
 constexpr uint32_t FILTER_START_258 = 258;
 // A filter's code and its user data are each shorter than this.
 constexpr uint32_t FILTER_FIELD_LIMIT = 0x10000;

@@ -13,7 +13,8 @@ void BitWriter::Put(uint32_t value, int count) {
 }
 
 void BitWriter::AlignToByte() {
-    while (bitCount % 8 != 0) Put(0, 1);
+    while (bitCount % 8 != 0)
+        Put(0, 1);
 }
 
 std::vector<uint32_t> CanonicalCodes(const uint8_t* lengths, int symbolCount) {
@@ -58,9 +59,10 @@ void LzCodes::Put(BitWriter& w, int index) const {
 
 void LzCodes::PutTableBlock(BitWriter& w, const LzCodes* previous) const {
     w.AlignToByte();
-    w.Put(0, 1);                       // not a PPM block
-    w.Put(previous != nullptr, 1);     // keep bit: deltas against the previous lengths
-    for (int i = 0; i < LENGTH_CODE_SYMBOLS; i++) w.Put(5, 4);  // prelude: every length 5
+    w.Put(0, 1);                    // not a PPM block
+    w.Put(previous != nullptr, 1);  // keep bit: deltas against the previous lengths
+    for (int i = 0; i < LENGTH_CODE_SYMBOLS; i++)
+        w.Put(5, 4);  // prelude: every length 5
     for (int i = 0; i < CODE_LENGTHS_TOTAL; i++) {
         int base = previous ? previous->lengths[i] : 0;
         w.Put(static_cast<uint32_t>((lengths[i] - base) & 15), 5);  // delta symbol, code = value

@@ -39,7 +39,9 @@ public:
 
     void PutMain(BitWriter& w, int symbol) const { Put(w, MAIN_LENGTHS_AT + symbol); }
     void PutDistance(BitWriter& w, int slot) const { Put(w, DISTANCE_LENGTHS_AT + slot); }
-    void PutLowDistance(BitWriter& w, int symbol) const { Put(w, LOW_DISTANCE_LENGTHS_AT + symbol); }
+    void PutLowDistance(BitWriter& w, int symbol) const {
+        Put(w, LOW_DISTANCE_LENGTHS_AT + symbol);
+    }
     void PutLength(BitWriter& w, int slot) const { Put(w, LENGTH_LENGTHS_AT + slot); }
 
     // A whole LZ table block: byte alignment, the 2-bit header, a flat prelude (20 lengths of 5

@@ -36,7 +36,8 @@ TEST(BitReader, PastTheEndDeliversZerosAndKeepsCounting) {
     in.Attach(data, sizeof data);
     EXPECT_EQ(in.ReadBits(20), 0xFFFFFu);
     EXPECT_EQ(in.ReadBits(8), 0xF0u);  // 4 real bits, then zeros
-    for (int i = 0; i < 10; i++) EXPECT_EQ(in.ReadBits(16), 0u);
+    for (int i = 0; i < 10; i++)
+        EXPECT_EQ(in.ReadBits(16), 0u);
     EXPECT_EQ(in.BitPosition(), 28u + 160u);
     EXPECT_EQ(in.BytePos(), (28 + 160) / 8);
 }

@@ -11,10 +11,10 @@ TEST(FilterRecord, Numbers) {
         int bits;
         uint32_t value;
     } cases[] = {
-        {0b00'1010, 6, 10},                      // tag 00: 4 bits
-        {0b01'0000'1111'0000, 14, 0xFFFFFFF0},   // tag 01, high nibble 0: small negative
-        {0b01'1010'0101, 10, 0xA5},              // tag 01: 8 bits
-        {0b10u << 16 | 0xBEEF, 18, 0xBEEF},      // tag 10: 16 bits
+        {0b00'1010, 6, 10},                     // tag 00: 4 bits
+        {0b01'0000'1111'0000, 14, 0xFFFFFFF0},  // tag 01, high nibble 0: small negative
+        {0b01'1010'0101, 10, 0xA5},             // tag 01: 8 bits
+        {0b10u << 16 | 0xBEEF, 18, 0xBEEF},     // tag 10: 16 bits
     };
     for (const Case& c : cases) {
         BitWriter w;
@@ -47,7 +47,8 @@ TEST(FilterRecord, FieldsOfANewFilter) {
     int flags = 0x80 | 0x40 | 0x20 | 0x10 | 0x08;
     FilterRecord r;
     // Three filters known before: number 0 resets them, so index 0 is new.
-    ASSERT_TRUE(ParseFilterRecord(flags, w.Bytes().data(), static_cast<uint32_t>(w.Bytes().size()), 3, 2, &r));
+    ASSERT_TRUE(ParseFilterRecord(flags, w.Bytes().data(), static_cast<uint32_t>(w.Bytes().size()),
+                                  3, 2, &r));
     EXPECT_TRUE(r.resetFilters);
     EXPECT_EQ(r.filterIndex, 0u);
     EXPECT_TRUE(r.isNewFilter);
@@ -82,6 +83,8 @@ TEST(FilterRecord, RejectedRecords) {
     };
     for (const Case& c : cases) {
         FilterRecord r;
-        EXPECT_FALSE(ParseFilterRecord(c.flags, c.bytes.data(), static_cast<uint32_t>(c.bytes.size()), c.known, 0, &r)) << c.what;
+        EXPECT_FALSE(ParseFilterRecord(c.flags, c.bytes.data(),
+                                       static_cast<uint32_t>(c.bytes.size()), c.known, 0, &r))
+            << c.what;
     }
 }

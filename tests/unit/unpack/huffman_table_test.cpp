@@ -19,7 +19,8 @@ struct Decoded {
 Decoded ReferenceDecode(const std::vector<uint8_t>& lengths, uint32_t lookAhead) {
     int n = static_cast<int>(lengths.size());
     uint32_t count[16] = {};
-    for (uint8_t l : lengths) count[l & 15]++;
+    for (uint8_t l : lengths)
+        count[l & 15]++;
     count[0] = 0;
     uint32_t limit[16] = {}, first[16] = {};
     uint32_t codes = 0;
@@ -35,7 +36,8 @@ Decoded ReferenceDecode(const std::vector<uint8_t>& lengths, uint32_t lookAhead)
     sorted.resize(static_cast<size_t>(n), 0);
     uint32_t v = lookAhead & 0xFFFE;
     int k = 1;
-    while (k < 15 && v >= limit[k]) k++;
+    while (k < 15 && v >= limit[k])
+        k++;
     uint32_t index = first[k] + ((v - limit[k - 1]) >> (16 - k));
     if (index >= static_cast<uint32_t>(n)) index = 0;
     return {sorted[index], k};
@@ -45,7 +47,8 @@ void ExpectAgreesOnEveryLookAhead(const std::vector<uint8_t>& lengths) {
     HuffmanTable table;
     table.Build(lengths.data(), static_cast<int>(lengths.size()));
     for (uint32_t look = 0; look < 0x10000; look++) {
-        const uint8_t bytes[4] = {static_cast<uint8_t>(look >> 8), static_cast<uint8_t>(look), 0, 0};
+        const uint8_t bytes[4] = {static_cast<uint8_t>(look >> 8), static_cast<uint8_t>(look), 0,
+                                  0};
         BitReader in;
         in.Attach(bytes, sizeof bytes);
         uint32_t symbol = table.Decode(in);
@@ -61,7 +64,8 @@ TEST(HuffmanTable, LookupAgreesWithCanonicalSearch) {
     std::vector<std::vector<uint8_t>> sets;
     // Complete codes with lengths up to 15 (a skewed chain), flat codes, one symbol alone.
     std::vector<uint8_t> chain(MAIN_SYMBOLS, 0);
-    for (int k = 1; k <= 14; k++) chain[static_cast<size_t>(k * 3)] = static_cast<uint8_t>(k);
+    for (int k = 1; k <= 14; k++)
+        chain[static_cast<size_t>(k * 3)] = static_cast<uint8_t>(k);
     chain[100] = chain[101] = 15;
     sets.push_back(chain);
     sets.push_back(std::vector<uint8_t>(DISTANCE_SYMBOLS, 6));

@@ -38,7 +38,7 @@ TEST(LzDecoder, LengthSlots) {
         uint32_t extra;
         uint32_t length;
     } cases[] = {
-        {0, 0, 3},   {7, 0, 10},  {8, 0, 11},  {8, 1, 12},   {11, 1, 18},  {12, 3, 22},
+        {0, 0, 3},   {7, 0, 10},   {8, 0, 11},   {8, 1, 12},    {11, 1, 18},   {12, 3, 22},
         {16, 7, 42}, {20, 15, 82}, {24, 0, 131}, {26, 17, 212}, {27, 31, 258},
     };
     for (const Case& c : cases) {
@@ -48,7 +48,7 @@ TEST(LzDecoder, LengthSlots) {
         BitWriter w = StreamWithLiterals(codes, {'z'}, e);
         codes.PutMain(w, SYMBOL_LENGTH_FIRST + c.slot);  // long match, length slot
         w.Put(c.extra, LENGTH_SLOT_TABLE.bits[c.slot]);  // length extra bits
-        codes.PutDistance(w, 0);                          // distance slot 0: distance 1
+        codes.PutDistance(w, 0);                         // distance slot 0: distance 1
         e.Copy(c.length, 1);
         PutEntryEnd(w, codes);
         TestDecoder d;
@@ -64,8 +64,10 @@ TEST(LzDecoder, DistancesAndLengthBonus) {
         uint32_t sentLength;  // before the bonus
         uint32_t length;
     } cases[] = {
-        {1, 5, 5},           {4, 3, 3},           {9, 4, 4},          {33, 3, 3},
-        {0x1FFF, 10, 10},    {0x2000, 10, 11},    {0x3FFFF, 258, 259}, {0x40000, 258, 260},
+        {1, 5, 5},           {4, 3, 3},
+        {9, 4, 4},           {33, 3, 3},
+        {0x1FFF, 10, 10},    {0x2000, 10, 11},
+        {0x3FFFF, 258, 259}, {0x40000, 258, 260},
         {0x2F0F1, 3, 4},     {WINDOW_SIZE - 5, 3, 5},
     };
     std::vector<uint8_t> history = PseudoRandomBytes(0x41000, 7);
@@ -136,7 +138,7 @@ TEST(LzDecoder, RecentDistancesRepeatLastAndShortMatches) {
     LzCodes codes;
     Expected e;
     BitWriter w = StreamWithLiterals(codes, PseudoRandomBytes(300, 5), e);
-    codes.PutMain(w, SYMBOL_REPEAT_LAST);  // before any match: nothing
+    codes.PutMain(w, SYMBOL_REPEAT_LAST);             // before any match: nothing
     for (uint32_t distance : {10u, 20u, 30u, 40u}) {  // recent: 40 30 20 10
         PutLongMatch(w, codes, 3, distance);
         e.Copy(3, distance);
@@ -151,16 +153,16 @@ TEST(LzDecoder, RecentDistancesRepeatLastAndShortMatches) {
     codes.PutMain(w, SYMBOL_RECENT_FIRST + 3);  // slot 3: 10; now 10 40 20 30
     codes.PutLength(w, 1);                      // length 3
     e.Copy(3, 10);
-    codes.PutMain(w, SYMBOL_REPEAT_LAST);       // length 3 at 10 again; recent unchanged
+    codes.PutMain(w, SYMBOL_REPEAT_LAST);  // length 3 at 10 again; recent unchanged
     e.Copy(3, 10);
     codes.PutMain(w, SYMBOL_RECENT_FIRST + 2);  // slot 2: 20; now 20 10 40 30
     codes.PutLength(w, 0);
     e.Copy(2, 20);
-    codes.PutMain(w, SYMBOL_SHORT_FIRST + 7);   // short slot 7: base 192, 6 bits
-    w.Put(63, 6);                               // distance 192 + 1 + 63 = 256, length 2
+    codes.PutMain(w, SYMBOL_SHORT_FIRST + 7);  // short slot 7: base 192, 6 bits
+    w.Put(63, 6);                              // distance 192 + 1 + 63 = 256, length 2
     e.Copy(2, 256);
-    codes.PutMain(w, SYMBOL_SHORT_FIRST + 0);   // short slot 0: base 0, 2 bits
-    w.Put(2, 2);                                // distance 3; now 3 256 20 10
+    codes.PutMain(w, SYMBOL_SHORT_FIRST + 0);  // short slot 0: base 0, 2 bits
+    w.Put(2, 2);                               // distance 3; now 3 256 20 10
     e.Copy(2, 3);
     codes.PutMain(w, SYMBOL_RECENT_FIRST + 3);  // slot 3: 10
     codes.PutLength(w, 0);
@@ -168,7 +170,7 @@ TEST(LzDecoder, RecentDistancesRepeatLastAndShortMatches) {
     codes.PutMain(w, SYMBOL_RECENT_FIRST + 2);  // slot 2 after the move: 256
     codes.PutLength(w, 0);
     e.Copy(2, 256);
-    codes.PutMain(w, SYMBOL_REPEAT_LAST);       // the last match: 2 at 256
+    codes.PutMain(w, SYMBOL_REPEAT_LAST);  // the last match: 2 at 256
     e.Copy(2, 256);
     PutEntryEnd(w, codes);
     TestDecoder d;

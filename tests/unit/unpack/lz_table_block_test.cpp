@@ -23,8 +23,10 @@ std::vector<uint8_t> SkewedLengths() {
     for (int s = 0; s < 200; s++) {
         if (s < 'a' || s > 'd') lengths[s] = 13;  // 196 symbols of 13 bits fit below 2^13
     }
-    for (int s = 200; s < MAIN_SYMBOLS; s++) lengths[s] = 15;
-    for (int i = DISTANCE_LENGTHS_AT; i < CODE_LENGTHS_TOTAL; i++) lengths[i] = 7;
+    for (int s = 200; s < MAIN_SYMBOLS; s++)
+        lengths[s] = 15;
+    for (int i = DISTANCE_LENGTHS_AT; i < CODE_LENGTHS_TOTAL; i++)
+        lengths[i] = 7;
     return lengths;
 }
 
@@ -34,15 +36,15 @@ TEST(LzTableBlock, PreludeEscapeFormsAndLongPreludeCode) {
     // The prelude spelled out: symbols 6 and 9 get 2-bit codes, symbol 0 gets 15 bits through the
     // escape, the rest are zero through escape runs (the last one is cut at 20).
     BitWriter w;
-    w.Put(0, 1);                  // LZ table block
-    w.Put(0, 1);                  // no keep bit
-    w.Put(15, 4), w.Put(0, 4);    // symbol 0: escape, Z = 0: length 15
-    w.Put(15, 4), w.Put(3, 4);    // escape, Z = 3: symbols 1..5 are 0
-    w.Put(2, 4);                  // symbol 6: length 2
-    w.Put(0, 4), w.Put(0, 4);     // symbols 7, 8: 0
-    w.Put(2, 4);                  // symbol 9: length 2
-    w.Put(15, 4), w.Put(5, 4);    // symbols 10..16: 0
-    w.Put(15, 4), w.Put(14, 4);   // 16 zeros asked for, symbols 17..19 remain
+    w.Put(0, 1);                 // LZ table block
+    w.Put(0, 1);                 // no keep bit
+    w.Put(15, 4), w.Put(0, 4);   // symbol 0: escape, Z = 0: length 15
+    w.Put(15, 4), w.Put(3, 4);   // escape, Z = 3: symbols 1..5 are 0
+    w.Put(2, 4);                 // symbol 6: length 2
+    w.Put(0, 4), w.Put(0, 4);    // symbols 7, 8: 0
+    w.Put(2, 4);                 // symbol 9: length 2
+    w.Put(15, 4), w.Put(5, 4);   // symbols 10..16: 0
+    w.Put(15, 4), w.Put(14, 4);  // 16 zeros asked for, symbols 17..19 remain
     // Canonical prelude code: symbol 6 = 00, symbol 9 = 01.
     LzCodes codes(NineAndSixLengths());
     for (int i = 0; i < CODE_LENGTHS_TOTAL; i++) {
@@ -65,28 +67,33 @@ TEST(LzTableBlock, RunSymbolsAreCutAtTheEnd) {
     // Lengths sent with every run symbol; the flat prelude makes prelude symbol s the 5-bit s.
     std::vector<uint8_t> lengths;
     BitWriter w;
-    w.Put(0, 2);                                              // LZ, no keep bit
-    for (int i = 0; i < LENGTH_CODE_SYMBOLS; i++) w.Put(5, 4);  // prelude lengths: all 5
+    w.Put(0, 2);  // LZ, no keep bit
+    for (int i = 0; i < LENGTH_CODE_SYMBOLS; i++)
+        w.Put(5, 4);  // prelude lengths: all 5
     auto delta = [&](int length) { w.Put(length, 5), lengths.push_back(length); };
     auto run = [&](int symbol, int bits, int field, int count, int value) {
         w.Put(symbol, 5), w.Put(field, bits);
         lengths.insert(lengths.end(), count, value);
     };
     delta(9);
-    run(16, 3, 7, 10, 9);       // 16: repeat 3 + 7
-    run(17, 7, 100, 111, 9);    // 17: repeat 11 + 100
-    run(18, 3, 2, 5, 0);        // 18: 3 + 2 zeros (symbols 122..126 have no code)
-    run(17, 7, 100, 111, 0);    // 17: repeats the previous length, 0, 11 + 100 times
-    run(19, 7, 0, 11, 0);       // 19: 11 zeros
-    while (lengths.size() < MAIN_SYMBOLS) delta(9);
-    while (lengths.size() < DISTANCE_LENGTHS_AT + 30) delta(6);
+    run(16, 3, 7, 10, 9);     // 16: repeat 3 + 7
+    run(17, 7, 100, 111, 9);  // 17: repeat 11 + 100
+    run(18, 3, 2, 5, 0);      // 18: 3 + 2 zeros (symbols 122..126 have no code)
+    run(17, 7, 100, 111, 0);  // 17: repeats the previous length, 0, 11 + 100 times
+    run(19, 7, 0, 11, 0);     // 19: 11 zeros
+    while (lengths.size() < MAIN_SYMBOLS)
+        delta(9);
+    while (lengths.size() < DISTANCE_LENGTHS_AT + 30)
+        delta(6);
     run(16, 3, 0, 3, 6);
-    while (lengths.size() < 390) delta(6);
-    run(19, 7, 127, 138, 0);    // 19: 138 zeros asked for, 14 are left
+    while (lengths.size() < 390)
+        delta(6);
+    run(19, 7, 127, 138, 0);  // 19: 138 zeros asked for, 14 are left
     lengths.resize(CODE_LENGTHS_TOTAL);
     LzCodes codes(lengths);
     Expected e;
-    for (uint8_t b : {'r', 'u', 'n'}) codes.PutMain(w, b), e.Literal(b);
+    for (uint8_t b : {'r', 'u', 'n'})
+        codes.PutMain(w, b), e.Literal(b);
     codes.PutMain(w, SYMBOL_LENGTH_FIRST + 5);  // length slot 5 (sent after the zero runs): 8
     codes.PutDistance(w, 0);                    // distance 1
     e.Copy(8, 1);
@@ -101,9 +108,11 @@ TEST(LzTableBlock, RepeatAtFirstPositionIsDamaged) {
     for (int symbol : {16, 17}) {
         BitWriter w;
         w.Put(0, 2);
-        for (int i = 0; i < LENGTH_CODE_SYMBOLS; i++) w.Put(5, 4);
+        for (int i = 0; i < LENGTH_CODE_SYMBOLS; i++)
+            w.Put(5, 4);
         w.Put(symbol, 5), w.Put(1, symbol == 16 ? 3 : 7);
-        for (int i = 0; i < 100; i++) w.Put(9, 5);
+        for (int i = 0; i < 100; i++)
+            w.Put(9, 5);
         TestDecoder d;
         EXPECT_TRUE(d.Decode(w.Bytes(), 100).empty()) << symbol;
     }
@@ -118,12 +127,14 @@ TEST(LzTableBlock, NewTableWithKeepBitMidEntry) {
     flat.PutMain(w, 'x'), e.Literal('x');
     PutLongMatch(w, flat, 4, 1), e.Copy(4, 1);
     flat.PutMain(w, SYMBOL_BLOCK_END);
-    w.Put(1, 1);                   // a new table block follows
+    w.Put(1, 1);                     // a new table block follows
     skewed.PutTableBlock(w, &flat);  // keep bit: deltas against the flat lengths
-    for (uint8_t b : {uint8_t{'a'}, uint8_t{'b'}, uint8_t{'c'}, uint8_t{'d'}, uint8_t{'e'}, uint8_t{250}}) skewed.PutMain(w, b), e.Literal(b);
+    for (uint8_t b :
+         {uint8_t{'a'}, uint8_t{'b'}, uint8_t{'c'}, uint8_t{'d'}, uint8_t{'e'}, uint8_t{250}})
+        skewed.PutMain(w, b), e.Literal(b);
     PutLongMatch(w, skewed, 7, 3), e.Copy(7, 3);
     skewed.PutMain(w, SYMBOL_BLOCK_END);
-    w.Put(1, 1);                   // another table block, absolute this time
+    w.Put(1, 1);  // another table block, absolute this time
     flat.PutTableBlock(w);
     flat.PutMain(w, 'y'), e.Literal('y');
     PutEntryEnd(w, flat);
@@ -168,9 +179,9 @@ TEST(LzTableBlock, SolidEntriesCarryTablesHistoryAndDistances) {
     codes.PutMain(w2, SYMBOL_RECENT_FIRST);  // recent slot 0: distance 50
     codes.PutLength(w2, 4);                  // length 6
     e.Copy(6, 50);
-    codes.PutMain(w2, SYMBOL_REPEAT_LAST);   // last match of this entry: 6 at 50
+    codes.PutMain(w2, SYMBOL_REPEAT_LAST);  // last match of this entry: 6 at 50
     e.Copy(6, 50);
-    PutEntryEnd(w2, codes, true);            // the next entry starts with a table block
+    PutEntryEnd(w2, codes, true);  // the next entry starts with a table block
     std::vector<uint8_t> entry2(e.bytes.begin() + static_cast<long>(before), e.bytes.end());
     EXPECT_EQ(d.Decode(w2.Bytes(), 12, true), entry2);
 

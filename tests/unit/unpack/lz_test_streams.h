@@ -67,7 +67,8 @@ struct Expected {
     std::vector<uint8_t> bytes;
     void Literal(uint8_t b) { bytes.push_back(b); }
     void Copy(uint32_t length, uint32_t distance) {
-        for (uint32_t i = 0; i < length; i++) bytes.push_back(bytes[bytes.size() - distance]);
+        for (uint32_t i = 0; i < length; i++)
+            bytes.push_back(bytes[bytes.size() - distance]);
     }
 };
 
@@ -82,16 +83,19 @@ inline void PutEntryEnd(BitWriter& w, const LzCodes& codes, bool nextEntryHasTab
 // A long match (symbols 271..298) of `length` bytes at `distance`, fields chosen by the slot
 // tables. The length includes the bonus that the distance earns.
 inline void PutLongMatch(BitWriter& w, const LzCodes& codes, uint32_t length, uint32_t distance) {
-    uint32_t sent = length - (distance >= LENGTH_BONUS_DISTANCE_1) - (distance >= LENGTH_BONUS_DISTANCE_2);
+    uint32_t sent =
+        length - (distance >= LENGTH_BONUS_DISTANCE_1) - (distance >= LENGTH_BONUS_DISTANCE_2);
     int j = LENGTH_SLOTS - 1;
-    while (LENGTH_SLOT_TABLE.base[j] + LONG_MATCH_MIN_LENGTH > sent) j--;
+    while (LENGTH_SLOT_TABLE.base[j] + LONG_MATCH_MIN_LENGTH > sent)
+        j--;
     uint32_t lengthExtra = sent - LENGTH_SLOT_TABLE.base[j] - LONG_MATCH_MIN_LENGTH;
     if (lengthExtra >> LENGTH_SLOT_TABLE.bits[j]) throw std::invalid_argument("length too long");
     codes.PutMain(w, SYMBOL_LENGTH_FIRST + j);
     w.Put(lengthExtra, LENGTH_SLOT_TABLE.bits[j]);
 
     int d = DISTANCE_SYMBOLS - 1;
-    while (DISTANCE_SLOT_TABLE.base[d] + DISTANCE_BIAS > distance) d--;
+    while (DISTANCE_SLOT_TABLE.base[d] + DISTANCE_BIAS > distance)
+        d--;
     uint32_t extra = distance - DISTANCE_SLOT_TABLE.base[d] - DISTANCE_BIAS;
     int bits = DISTANCE_SLOT_TABLE.bits[d];
     codes.PutDistance(w, d);

@@ -16,7 +16,8 @@ BitWriter PeriodicStream(const LzCodes& codes, size_t total, Expected& e) {
     while (e.bytes.size() < total) {
         uint32_t length = static_cast<uint32_t>(std::min<size_t>(258, total - e.bytes.size()));
         if (length < 3) {
-            codes.PutMain(w, e.bytes[e.bytes.size() - PERIOD]), e.Literal(e.bytes[e.bytes.size() - PERIOD]);
+            codes.PutMain(w, e.bytes[e.bytes.size() - PERIOD]),
+                e.Literal(e.bytes[e.bytes.size() - PERIOD]);
             continue;
         }
         PutLongMatch(w, codes, length, PERIOD);
@@ -38,10 +39,10 @@ TEST(LzWindow, WrapsAroundAndCutsAtTheUnpackedSize) {
         int chunk;  // largest piece readPacked hands out
     } cases[] = {
         {static_cast<int64_t>(total), 1 << 30},
-        {static_cast<int64_t>(total), 16},         // a refill for every 16 bytes
+        {static_cast<int64_t>(total), 16},           // a refill for every 16 bytes
         {static_cast<int64_t>(total) + 1000, 4000},  // the stream ends first
-        {WINDOW_SIZE + 12345, 1 << 30},            // cut within the second window cycle
-        {777, 1000},                               // cut long before the first flush
+        {WINDOW_SIZE + 12345, 1 << 30},              // cut within the second window cycle
+        {777, 1000},                                 // cut long before the first flush
         {0, 1 << 30},
     };
     for (const Case& c : cases) {
@@ -107,7 +108,8 @@ TEST(LzWindow, FilterRecordsAreReadAndDecodingGoesOn) {
     codes.PutMain(w, SYMBOL_FILTER);
     w.Put(0x80 | 0x20 | 6, 8);  // flags: number, length; size code 6: an 8-bit size field
     w.Put(1, 8);                // size 1 + 7
-    for (uint8_t b : record.Bytes()) w.Put(b, 8);
+    for (uint8_t b : record.Bytes())
+        w.Put(b, 8);
     // Record 2 reuses the last filter: no number; size code 0 (1 byte).
     codes.PutMain(w, SYMBOL_FILTER);
     w.Put(0x00, 8);
@@ -115,9 +117,9 @@ TEST(LzWindow, FilterRecordsAreReadAndDecodingGoesOn) {
     codes.PutMain(w, 'g'), e.Literal('g');
     // Record 3 names filter 4 while one is known: rejected, decoding stops here.
     codes.PutMain(w, SYMBOL_FILTER);
-    w.Put(0x80 | 7, 8);  // size code 7: a 16-bit size field
-    w.Put(1, 16);        // size 1
-    w.Put(0x10, 8);      // number: tag 00, value 4 (index 3)
+    w.Put(0x80 | 7, 8);     // size code 7: a 16-bit size field
+    w.Put(1, 16);           // size 1
+    w.Put(0x10, 8);         // number: tag 00, value 4 (index 3)
     codes.PutMain(w, 'h');  // never decoded
     PutEntryEnd(w, codes);
     TestDecoder d;
@@ -136,7 +138,8 @@ TEST(LzWindow, TruncatedFlippedAndRandomInputNeverEscapes) {
         w.Put(0, LENGTH_SLOT_TABLE.bits[i % 28]);
         codes.PutMain(w, SYMBOL_SHORT_FIRST + i % 8), w.Put(1, SHORT_DISTANCE_TABLE.bits[i % 8]);
         codes.PutMain(w, SYMBOL_REPEAT_LAST);
-        if (i % 50 == 0) codes.PutMain(w, SYMBOL_BLOCK_END), w.Put(1, 1), codes.PutTableBlock(w, &codes);
+        if (i % 50 == 0)
+            codes.PutMain(w, SYMBOL_BLOCK_END), w.Put(1, 1), codes.PutTableBlock(w, &codes);
     }
     PutEntryEnd(w, codes);
     const std::vector<uint8_t>& valid = w.Bytes();
@@ -150,10 +153,12 @@ TEST(LzWindow, TruncatedFlippedAndRandomInputNeverEscapes) {
     auto next = [&] { return seed = seed * 1103515245 + 12345, seed >> 8; };
     for (int round = 0; round < 300; round++) {
         std::vector<uint8_t> damaged = valid;
-        for (int flips = 1 + round % 8; flips > 0; flips--) damaged[next() % damaged.size()] ^= 1 << (next() % 8);
+        for (int flips = 1 + round % 8; flips > 0; flips--)
+            damaged[next() % damaged.size()] ^= 1 << (next() % 8);
         ASSERT_LE(d.Decode(damaged, limit, round % 3 == 0).size(), static_cast<size_t>(limit));
         std::vector<uint8_t> random(next() % 5000);
-        for (auto& b : random) b = static_cast<uint8_t>(next());
+        for (auto& b : random)
+            b = static_cast<uint8_t>(next());
         if (!random.empty() && round % 2) random[0] &= 0x3F;  // mostly LZ table blocks
         ASSERT_LE(d.Decode(random, limit, round % 5 == 0).size(), static_cast<size_t>(limit));
     }
