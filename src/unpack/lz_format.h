@@ -39,9 +39,9 @@ constexpr int MAX_CODE_LENGTH = 15;
 //
 // The block starts at a byte boundary. Its first two bits, as the top bits of a 16-bit look-ahead:
 
-constexpr uint32_t TABLE_HEADER_PPM = 0x8000;  // a PPM block follows; this byte is its flags byte
+constexpr uint32_t TABLE_HEADER_PPM = 0x8000;   // a PPM block follows; this byte is its flags byte
 constexpr uint32_t TABLE_HEADER_KEEP = 0x4000;  // lengths are deltas (mod 16) on the previous ones
-constexpr int TABLE_HEADER_BITS = 2;           // consumed for an LZ table block
+constexpr int TABLE_HEADER_BITS = 2;            // consumed for an LZ table block
 
 // Prelude: LENGTH_CODE_SYMBOLS fields of 4 bits give the prelude code's lengths. The value
 // PRELUDE_ESCAPE is followed by a 4-bit Z: Z = 0 means length 15, otherwise Z + 2 zero lengths.
