@@ -48,8 +48,8 @@ run_kvo() {
   esac
 }
 
-# make_setup NAME SCRIPT_TEXT: WORK/NAME/setup.exe with one file and SCRIPT_TEXT as its script
-# (an empty text packs no comment).
+# make_setup NAME SCRIPT_TEXT: WORK/NAME/setup.exe with one stored file and SCRIPT_TEXT as its
+# script (an empty text packs no comment).
 make_setup() {
   local dir=$work/$1
   rm -rf "$dir" && mkdir -p "$dir/payload"
@@ -59,7 +59,7 @@ make_setup() {
     printf '%s' "$2" >"$dir/script.txt"
     comment=(-z "$dir/script.txt")
   fi
-  (cd "$dir/payload" && run_kvo a -y "${comment[@]/#$dir\//../}" ../archive.kvo readme.txt) \
+  (cd "$dir/payload" && run_kvo a -m0 -y "${comment[@]/#$dir\//../}" ../archive.kvo readme.txt) \
     >"$dir/kvo.log" 2>&1 || { fail "kvo could not pack the archive: $(tail -3 "$dir/kvo.log")"; return 1; }
   cat "$module" "$dir/archive.kvo" >"$dir/setup.exe"
 }
@@ -185,6 +185,51 @@ if make_setup accept "$license_script"; then
     fail "the license dialog did not appear"
   fi
   expect_exit 255
+fi
+end
+
+begin "the silent switch installs into the current folder without showing a window"
+if make_setup silent $'Title=Zovex E2E Silent\r\nSetup=never-started.exe\r\n'; then
+  start_setup silent /s
+  expect_exit 0
+  cmp -s "$work/silent/payload/readme.txt" "$work/silent/readme.txt" || fail "readme.txt was not installed"
+fi
+end
+
+begin "Silent=2 shows the dialog and installs by itself"
+if make_setup silent2 $'Title=Zovex E2E Silent 2\r\nSilent=2\r\nText=Never shown\r\n'; then
+  start_setup silent2
+  expect_exit 0
+  cmp -s "$work/silent2/payload/readme.txt" "$work/silent2/readme.txt" || fail "readme.txt was not installed"
+fi
+end
+
+begin "Install with a damaged file: the error line, the summary, Close ends with 3"
+if make_setup damaged $'Title=Zovex E2E Damaged\r\n'; then
+  # One byte of the stored file's data changes; its CRC no longer matches.
+  sed -i 's/payload of damaged/payload of dAmaged/' "$work/damaged/setup.exe"
+  start_setup damaged
+  if probe "Zovex E2E Damaged"; then
+    press "Zovex E2E Damaged" Return
+    if probe "Error"; then
+      screenshot damaged_summary
+      press "Error" Return
+    else
+      fail "no summary message box"
+    fi
+    if probe "Zovex E2E Damaged"; then
+      screenshot damaged_log
+      [ "$(field button1)" = "Close" ] || fail "Install button after errors: $(field button1)"
+      case "$(field text103)" in
+        "Extracting readme.txt\nCRC failed in readme.txt\n"*) ;;
+        *) fail "log: $(field text103)" ;;
+      esac
+      press "Zovex E2E Damaged" Return
+    fi
+  else
+    fail "the start dialog did not appear"
+  fi
+  expect_exit 3
 fi
 end
 
