@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <chrono>
 #include <system_error>
-#include <type_traits>
 
 #include "platform/base.h"
 #include "platform/file_system.h"
@@ -115,22 +114,27 @@ struct Collector {
     }
 };
 
+// Linux names are bytes, taken as UTF-8; a name that does not convert back unchanged is refused.
+[[maybe_unused]] bool NativeToUtf16(const std::string& bytes, std::u16string& out) {
+    std::vector<WideChar> wide(bytes.size() + 1);
+    Utf8ToWide(bytes.c_str(), wide.data(), static_cast<int>(wide.size()));
+    std::vector<char> back(bytes.size() * 3 + 4);
+    WideToUtf8(wide.data(), back.data(), static_cast<int>(back.size()));
+    if (bytes != back.data()) return false;
+    out.assign(wide.data());
+    return true;
+}
+
+// Windows names are UTF-16 already.
+[[maybe_unused]] bool NativeToUtf16(const std::wstring& units, std::u16string& out) {
+    out.assign(units.begin(), units.end());
+    return true;
+}
+
 }  // namespace
 
 bool PathToUtf16(const fs::path& path, std::u16string& out) {
-    if constexpr (std::is_same_v<fs::path::value_type, char>) {
-        const std::string& bytes = path.native();
-        std::vector<WideChar> wide(bytes.size() + 1);
-        Utf8ToWide(bytes.c_str(), wide.data(), static_cast<int>(wide.size()));
-        std::vector<char> back(bytes.size() * 3 + 4);
-        WideToUtf8(wide.data(), back.data(), static_cast<int>(back.size()));
-        if (bytes != back.data()) return false;
-        out.assign(wide.data());
-    } else {
-        const auto& units = path.native();
-        out.assign(units.begin(), units.end());
-    }
-    return true;
+    return NativeToUtf16(path.native(), out);
 }
 
 bool PathToPlatformNames(const fs::path& path, std::string& narrow, std::u16string& wide) {
@@ -145,14 +149,17 @@ bool CollectInputs(const std::vector<std::string>& paths, std::vector<InputEntry
                    std::string& error, std::vector<std::string>& warnings) {
     Collector collector{entries, error, warnings};
     for (const std::string& argument : paths) {
-        const fs::path named = fs::u8path(argument);
+        fs::path named = fs::u8path(argument);
+        // A trailing separator names the same folder; Wine refuses to list a folder named so.
+        while (!named.has_filename() && named.has_relative_path()) named = named.parent_path();
         // "dir/", "dir/." and "." are stored under the folder's own name.
-        std::error_code code;
         fs::path normal = named.lexically_normal();
-        if (!normal.has_filename() || normal.filename() == "." || normal.filename() == "..") {
-            normal = fs::weakly_canonical(fs::absolute(named, code), code);
+        if (normal.filename() == "." || normal.filename() == "..") {
+            std::error_code code;
+            normal = fs::absolute(normal, code).lexically_normal();
             if (code) return collector.Fail(named, code.message());
         }
+        if (!normal.has_filename()) normal = normal.parent_path();
         std::u16string name;
         if (!PathToUtf16(normal.filename(), name) || name.empty())
             return collector.Fail(named, "cannot take a name from this path");

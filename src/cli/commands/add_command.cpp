@@ -103,6 +103,6 @@ int RunAdd(const CliRequest& request) {
         fs::remove(temporary, code);
         return Fail(ExitCode::CreateFailed, "cannot create " + request.archive);
     }
-    ShowMessage("Done: %zu entries", entries.size());
+    ShowMessage("Done: %d entries", static_cast<int>(entries.size()));
     return static_cast<int>(ExitCode::Done);
 }

@@ -39,7 +39,8 @@ int RunList(const CliRequest& request) {
     if (reader.sfxOffset != 0)
         printf("Archive data starts at offset %" PRIu32 "\n", reader.sfxOffset);
     GrowableArray<uint8_t> comment;
-    if (GetComment(reader, comment)) printf("Comment: %zu bytes\n", comment.Size());
+    if (GetComment(reader, comment))
+        printf("Comment: %" PRIu64 " bytes\n", static_cast<uint64_t>(comment.Size()));
 
     printf("%14s %14s  %-19s  %-10s %-8s  %s\n", "Size", "Packed", "Modified", "Attributes",
            "CRC32", "Name");

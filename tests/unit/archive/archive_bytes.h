@@ -31,8 +31,12 @@ inline void PutU32(Bytes& out, uint32_t v) {
     PutU16(out, v & 0xFFFF);
     PutU16(out, v >> 16);
 }
-inline void PutText(Bytes& out, const std::string& text) { out.insert(out.end(), text.begin(), text.end()); }
-inline void Append(Bytes& out, const Bytes& more) { out.insert(out.end(), more.begin(), more.end()); }
+inline void PutText(Bytes& out, const std::string& text) {
+    out.insert(out.end(), text.begin(), text.end());
+}
+inline void Append(Bytes& out, const Bytes& more) {
+    out.insert(out.end(), more.begin(), more.end());
+}
 
 inline uint32_t Crc(const void* data, size_t size) { return ~Crc32Update(0xFFFFFFFF, data, size); }
 inline uint32_t Crc(const std::string& text) { return Crc(text.data(), text.size()); }
@@ -163,7 +167,8 @@ public:
     std::string Write(const Bytes& bytes, const std::string& name = "test.kvo") {
         const std::string path = folder.Name(name);
         std::ofstream out(std::filesystem::path(folder.Root()) / name, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        out.write(reinterpret_cast<const char*>(bytes.data()),
+                  static_cast<std::streamsize>(bytes.size()));
         return path;
     }
     const TempFolder& Folder() const { return folder; }

@@ -18,7 +18,9 @@ struct OpenedArchive {
 
 Bytes Filler(size_t size) { return Bytes(size, 'M'); }
 
-Bytes MinimalArchive() { return Archive({ArchiveHead(), StoredFile("a.txt", "alpha"), EndBlock()}); }
+Bytes MinimalArchive() {
+    return Archive({ArchiveHead(), StoredFile("a.txt", "alpha"), EndBlock()});
+}
 
 }  // namespace
 
@@ -26,8 +28,8 @@ TEST(SignatureSearch, FindsSignaturesOnlyInsideTheWindow) {
     struct Case {
         size_t offset;
         bool found;
-    } cases[] = {{0, true},      {1, false},      {3, false},     {6, false},
-                 {7, true},      {100864, true},  {524272, true}, {524273, false}};
+    } cases[] = {{0, true}, {1, false},     {3, false},     {6, false},
+                 {7, true}, {100864, true}, {524272, true}, {524273, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.offset);
         Bytes bytes = Filler(c.offset);
@@ -58,13 +60,15 @@ TEST(Identify, ShortOrForeignFilesAreNotArchives) {
         ArchiveReader reader;
         EXPECT_FALSE(reader.OpenAndIdentify(path.c_str(), nullptr));
         EXPECT_FALSE(reader.IsOpen());
-        EXPECT_EQ(Errors(), std::vector<std::string>{"The archive is either in unknown format or damaged"});
+        EXPECT_EQ(Errors(),
+                  std::vector<std::string>{"The archive is either in unknown format or damaged"});
         EXPECT_EQ(RecordedCode(), 0);
     }
 }
 
 TEST(Identify, DamagedArchiveHeaderIsRefusedUnlessTolerated) {
-    const Bytes bytes = Archive({ArchiveHead(0, {}, CrcIs(0x1234)), StoredFile("a", "x"), EndBlock()});
+    const Bytes bytes =
+        Archive({ArchiveHead(0, {}, CrcIs(0x1234)), StoredFile("a", "x"), EndBlock()});
     {
         OpenedArchive archive(bytes);
         EXPECT_FALSE(archive.reader.Identify(false));
@@ -150,7 +154,8 @@ TEST(ReadBlock, DamagedFileHeaderIsStillReturned) {
     FileFields f;
     f.name = NameBytes("docs\\readme.txt");
     f.over = CrcIs(0xBEEF);
-    OpenedArchive archive(Archive({ArchiveHead(), StoredFile("ok", "1"), FileBlock(f), EndBlock()}));
+    OpenedArchive archive(
+        Archive({ArchiveHead(), StoredFile("ok", "1"), FileBlock(f), EndBlock()}));
     ASSERT_TRUE(archive.reader.Identify(false));
     ASSERT_GT(archive.reader.ReadBlock(), 0);
     archive.reader.SkipBlock();
@@ -158,7 +163,8 @@ TEST(ReadBlock, DamagedFileHeaderIsStillReturned) {
     EXPECT_EQ(archive.reader.currentType, 0x74);
     EXPECT_STREQ(archive.reader.fileEntry.name, "docs\\readme.txt");
     EXPECT_TRUE(archive.reader.brokenHeader);
-    EXPECT_EQ(Errors(), std::vector<std::string>{"The file \"docs\\readme.txt\" header is corrupt"});
+    EXPECT_EQ(Errors(),
+              std::vector<std::string>{"The file \"docs\\readme.txt\" header is corrupt"});
     EXPECT_EQ(RecordedCode(), 1);
 }
 
@@ -188,8 +194,9 @@ TEST(ReadBlock, UnknownAndOldBlocksAreSkippedByTheirDataSize) {
     PutU16(oldComment, 0);
     PutU32(oldComment, 0);
     PutText(oldComment, "old comment text");
-    OpenedArchive archive(Archive({ArchiveHead(), withData, Block(0x75, 0, oldComment, CrcCovers(13)),
-                                   StoredFile("b", "bee"), EndBlock()}));
+    OpenedArchive archive(
+        Archive({ArchiveHead(), withData, Block(0x75, 0, oldComment, CrcCovers(13)),
+                 StoredFile("b", "bee"), EndBlock()}));
     ASSERT_TRUE(archive.reader.Identify(false));
     std::vector<int> types;
     while (archive.reader.ReadBlock() > 0) {
@@ -240,8 +247,8 @@ TEST(FileHeader, SizesAndTheUnknownSize) {
         EXPECT_EQ(archive.reader.fileEntry.packSize, c.packSize);
         EXPECT_EQ(archive.reader.fileEntry.unpSize, c.unpSize);
         EXPECT_STREQ(archive.reader.fileEntry.name, "big.bin");
-        EXPECT_EQ(archive.reader.nextBlock, archive.reader.blockStart + archive.reader.fileEntry.headSize +
-                                                c.packSize);
+        EXPECT_EQ(archive.reader.nextBlock,
+                  archive.reader.blockStart + archive.reader.fileEntry.headSize + c.packSize);
     }
 }
 
@@ -341,7 +348,11 @@ TEST(FileHeader, NameForms) {
     Append(highOnly, Bytes{0x00, 0x04});
     const Case cases[] = {
         {"oem", 0, NameBytes("dir/sub\\f.txt"), "dir\\sub\\f.txt", u"", false},
-        {"utf8", 0x0200, NameBytes("Gr\xC3\xBC\xC3\x9F" "e/\xD0\x96.txt"), "Gr\x81\xE1" "e\\?.txt",
+        {"utf8", 0x0200,
+         NameBytes("Gr\xC3\xBC\xC3\x9F"
+                   "e/\xD0\x96.txt"),
+         "Gr\x81\xE1"
+         "e\\?.txt",
          u"Grüße\\Ж.txt", true},
         {"compact", 0x0200, compact, "ATIFLASH.CFG", u"ATIFLASH.CFG", true},
         {"empty wide", 0x0200, highOnly, "x.txt", u"", false},
@@ -386,11 +397,11 @@ TEST(FileHeader, FolderAndAttributeFixUps) {
         bool label;
     } cases[] = {
         {2, 29, 0x00E0, 0x10, true, 0x10, false},
-        {2, 15, 0, 0x10, true, 0x10, false},      // old versions mark folders by attribute
+        {2, 15, 0, 0x10, true, 0x10, false},  // old versions mark folders by attribute
         {2, 29, 0, 0x10, false, 0x10, false},
         {3, 29, 0x00E0, 040755, true, 0x10, false},
         {3, 29, 0, 0100644, false, 0x20, false},
-        {7, 29, 0, 0x08, false, 0x20, false},     // unknown host: replaced when read
+        {7, 29, 0, 0x08, false, 0x20, false},  // unknown host: replaced when read
         {0, 29, 0, 0x08, false, 0x08, true},
     };
     for (const Case& c : cases) {
@@ -411,8 +422,8 @@ TEST(FileHeader, FolderAndAttributeFixUps) {
 }
 
 TEST(FindBlocks, SubBlockSearchStopsAtTheEndBlock) {
-    OpenedArchive archive(Archive({ArchiveHead(), StoredFile("a", "1"), StoredSub("ACL", "acl"), EndBlock(),
-                                   StoredSub("CMT", "late")}));
+    OpenedArchive archive(Archive({ArchiveHead(), StoredFile("a", "1"), StoredSub("ACL", "acl"),
+                                   EndBlock(), StoredSub("CMT", "late")}));
     ASSERT_TRUE(archive.reader.Identify(false));
     EXPECT_GT(archive.reader.FindSubBlock("ACL"), 0);
     archive.reader.SkipBlock();

@@ -31,7 +31,8 @@ std::optional<std::string> LoadedText(const Bytes& bytes) {
 TEST(Comment, StoredNarrowCommentInASetupProgram) {
     const std::string script(300, 'c');
     Bytes bytes(4096, 'M');  // the module in front of the archive
-    Append(bytes, Archive({ArchiveHead(), StoredSub("CMT", script), StoredFile("a", "x"), EndBlock()}));
+    Append(bytes,
+           Archive({ArchiveHead(), StoredSub("CMT", script), StoredFile("a", "x"), EndBlock()}));
     EXPECT_EQ(LoadedText(bytes), script);
 }
 
@@ -58,13 +59,17 @@ TEST(Comment, OnlyLeadingCommentSubBlocksCount) {
     Bytes damaged = StoredSub("CMT", "text");
     damaged[0] ^= 1;
     const Case cases[] = {
-        {"after another sub-block", Archive({ArchiveHead(), StoredSub("ACL", "a"), StoredSub("CMT", "late ok"),
-                                             EndBlock()}), std::string("late ok"), 0},
-        {"after the first file", Archive({ArchiveHead(), StoredFile("a", "x"), StoredSub("CMT", "no"), EndBlock()}),
+        {"after another sub-block",
+         Archive({ArchiveHead(), StoredSub("ACL", "a"), StoredSub("CMT", "late ok"), EndBlock()}),
+         std::string("late ok"), 0},
+        {"after the first file",
+         Archive({ArchiveHead(), StoredFile("a", "x"), StoredSub("CMT", "no"), EndBlock()}),
          std::nullopt, 0},
-        {"old-layout comment", Archive({ArchiveHead(0x0002, {}, CrcCovers(13)), EndBlock()}), std::nullopt, 0},
+        {"old-layout comment", Archive({ArchiveHead(0x0002, {}, CrcCovers(13)), EndBlock()}),
+         std::nullopt, 0},
         {"damaged header", Archive({ArchiveHead(), damaged, EndBlock()}), std::nullopt, 1},
-        {"data CRC mismatch", Archive({ArchiveHead(), StoredSub("CMT", "text", 0, 0x12345678), EndBlock()}),
+        {"data CRC mismatch",
+         Archive({ArchiveHead(), StoredSub("CMT", "text", 0, 0x12345678), EndBlock()}),
          std::nullopt, 3},
         {"not an archive", Bytes(100, 'x'), std::nullopt, 0},
     };
@@ -77,8 +82,8 @@ TEST(Comment, OnlyLeadingCommentSubBlocksCount) {
 
 TEST(Comment, GetCommentKeepsThePosition) {
     ArchiveFiles files;
-    const std::string path = files.Write(Archive({ArchiveHead(), StoredSub("CMT", "hello"), StoredFile("a", "x"),
-                                                  EndBlock()}));
+    const std::string path = files.Write(
+        Archive({ArchiveHead(), StoredSub("CMT", "hello"), StoredFile("a", "x"), EndBlock()}));
     ArchiveReader reader;
     ASSERT_TRUE(reader.OpenAndIdentify(path.c_str(), nullptr));
     ASSERT_TRUE(reader.hasComment);

@@ -11,7 +11,8 @@ const uint8_t kSalt[8] = {1, 2, 3, 4, 5, 6, 7, 8};
 
 // Archive header with ARC_HEADERS_ENCRYPTED and cipher version 36, then `blocks`, each header
 // encrypted with `password` and followed by its data.
-Bytes EncryptedArchive(std::initializer_list<std::pair<Bytes, std::string>> blocks, const char* password = "pw") {
+Bytes EncryptedArchive(std::initializer_list<std::pair<Bytes, std::string>> blocks,
+                       const char* password = "pw") {
     Bytes out = Archive({ArchiveHead(0x0080 | 0x0200, 36)});
     for (const auto& [header, data] : blocks) {
         Append(out, EncryptHeader(header, password, kSalt, 36));
@@ -44,7 +45,8 @@ struct EncryptedReader {
 
 TEST(EncryptedHeaders, HeadersOccupySaltPlusWholeBlocks) {
     Bytes twenty = Block(0x7C, 0, Bytes(13, 0x33));  // a 20-byte header of an unknown type
-    EncryptedReader archive(EncryptedArchive({{twenty, ""}, {SecretFileHeader(), "secret"}, {EndBlock(), ""}}));
+    EncryptedReader archive(
+        EncryptedArchive({{twenty, ""}, {SecretFileHeader(), "secret"}, {EndBlock(), ""}}));
     ASSERT_TRUE(archive.reader.Identify(false));
     EXPECT_TRUE(archive.reader.encryptedHeaders);
     ASSERT_EQ(archive.reader.ReadBlock(), 20);
@@ -60,14 +62,15 @@ TEST(EncryptedHeaders, HeadersOccupySaltPlusWholeBlocks) {
 }
 
 TEST(EncryptedHeaders, WrongPasswordClosesTheArchive) {
-    EncryptedReader archive(EncryptedArchive({{SecretFileHeader(), "secret"}, {EndBlock(), ""}}), "wrong");
+    EncryptedReader archive(EncryptedArchive({{SecretFileHeader(), "secret"}, {EndBlock(), ""}}),
+                            "wrong");
     // The comment scan of Identify already reads the first header and fails on it.
     EXPECT_TRUE(archive.reader.Identify(false));
     EXPECT_FALSE(archive.reader.IsOpen());
     EXPECT_TRUE(archive.reader.brokenHeader);
     EXPECT_EQ(archive.reader.ReadBlock(), 0);
-    EXPECT_EQ(Errors(), std::vector<std::string>{"CRC failed in the encrypted file " + archive.path +
-                                                 " (wrong password ?)"});
+    EXPECT_EQ(Errors(), std::vector<std::string>{"CRC failed in the encrypted file " +
+                                                 archive.path + " (wrong password ?)"});
     EXPECT_EQ(RecordedCode(), 3);
 }
 
@@ -104,7 +107,8 @@ TEST(EncryptedHeaders, MissingSaltEndsTheChainQuietly) {
 }
 
 TEST(EncryptedHeaders, PasswordIsAskedOnceWhenNotGiven) {
-    EncryptedReader archive(EncryptedArchive({{SecretFileHeader(), "secret"}, {EndBlock(), ""}}), "");
+    EncryptedReader archive(EncryptedArchive({{SecretFileHeader(), "secret"}, {EndBlock(), ""}}),
+                            "");
     TheUi().passwordAnswers.push_back(std::string("pw"));
     ASSERT_TRUE(archive.reader.Identify(false));
     ASSERT_GT(archive.reader.ReadBlock(), 0);
@@ -140,7 +144,8 @@ TEST(EncryptedHeaders, ThePasswordOfTheHeadersAlsoOpensTheComment) {
     comment.fileCrc = Crc(text);
     comment.name = NameBytes("CMT");
     comment.tail = Bytes(kSalt, kSalt + 8);
-    Bytes bytes = EncryptedArchive({{FileBlock(comment), std::string(data.begin(), data.end())}, {EndBlock(), ""}});
+    Bytes bytes = EncryptedArchive(
+        {{FileBlock(comment), std::string(data.begin(), data.end())}, {EndBlock(), ""}});
 
     EncryptedReader archive(bytes, "");
     TheUi().passwordAnswers.push_back(std::string("pw"));

@@ -1,4 +1,5 @@
-// unit/archive/hostile_archive_test.cpp - truncated and bit-flipped archives never crash the reader.
+// unit/archive/hostile_archive_test.cpp - truncated and bit-flipped archives never crash the
+// reader.
 //
 // Every variant of a small archive that uses each kind of header (comment, file with a compact
 // Unicode name, extended times, folder, sub-block with salt, unknown block, end) is read the way
@@ -47,8 +48,9 @@ Bytes SampleArchive() {
     Bytes unknown = Block(0x7C, 0x8000, unknownBody);
     PutText(unknown, "xyz");
 
-    return Archive({ArchiveHead(), StoredSub("CMT", "Path=App\r\nSilent=1\r\n"), file, FileBlock(folder),
-                    aclBlock, unknown, StoredFile("last.txt", "the end"), EndBlock(0x0002)});
+    return Archive({ArchiveHead(), StoredSub("CMT", "Path=App\r\nSilent=1\r\n"), file,
+                    FileBlock(folder), aclBlock, unknown, StoredFile("last.txt", "the end"),
+                    EndBlock(0x0002)});
 }
 
 // Reads everything in `bytes` as the extraction would.
@@ -106,7 +108,8 @@ TEST(HostileArchive, SingleAndRandomByteFlips) {
     for (int round = 0; round < 1500; round++) {
         Bytes variant = sample;
         const int flips = 1 + static_cast<int>(random() % 6);
-        for (int k = 0; k < flips; k++) variant[random() % variant.size()] = static_cast<uint8_t>(random());
+        for (int k = 0; k < flips; k++)
+            variant[random() % variant.size()] = static_cast<uint8_t>(random());
         ReadEverything(files, variant);
     }
 }

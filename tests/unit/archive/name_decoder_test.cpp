@@ -9,14 +9,16 @@
 namespace {
 
 // Decodes the field "narrow, 0, encoded" with the given capacity.
-std::u16string Decode(const std::string& narrow, const std::vector<uint8_t>& encoded, int capacity = 1024) {
+std::u16string Decode(const std::string& narrow, const std::vector<uint8_t>& encoded,
+                      int capacity = 1024) {
     std::vector<uint8_t> field(narrow.begin(), narrow.end());
     field.push_back(0);
     field.insert(field.end(), encoded.begin(), encoded.end());
     std::vector<WideChar> out(capacity, 0x7777);
     NameDecoder decoder;
-    decoder.DecodeName(field.data(), static_cast<int>(field.size()), field.data() + narrow.size() + 1,
-                       static_cast<int>(encoded.size()), out.data(), capacity);
+    decoder.DecodeName(field.data(), static_cast<int>(field.size()),
+                       field.data() + narrow.size() + 1, static_cast<int>(encoded.size()),
+                       out.data(), capacity);
     return std::u16string(out.data());
 }
 
@@ -32,7 +34,10 @@ TEST(NameDecoder, ItemKinds) {
         {"copy of the narrow name", "ATIFLASH.CFG", {0x01, 0xC0, 0x0A}, u"ATIFLASH.CFG"},
         // flags 00 01 10 00: low byte, high byte, two bytes, low byte
         {"single units", "????", {0x04, 0x18, 'a', 0x16, 0x3A, 0x30, 'z'}, u"a\u0416\u303Az"},
-        {"corrected copy", "ABCDEFG", {0x01, 0xC0, 0x85, 0x20}, u"\u0161\u0162\u0163\u0164\u0165\u0166\u0167"},
+        {"corrected copy",
+         "ABCDEFG",
+         {0x01, 0xC0, 0x85, 0x20},
+         u"\u0161\u0162\u0163\u0164\u0165\u0166\u0167"},
         // copy 2 units, then corrected copy of 3 with C = 0x10: "ab" + 0x04 (0x10 + 'c'..'e')
         {"copy then corrected", "abcde", {0x04, 0xF0, 0x00, 0x81, 0x10}, u"ab\u0473\u0474\u0475"},
         {"only the high byte", "x", {0x04}, u""},

@@ -15,12 +15,35 @@ TEST(CliOptions, AcceptedCommandLines) {
         std::string comment;
         bool yes;
     } cases[] = {
-        {{"a", "-m0", "out.kvo", "dir", "f.txt"}, CliCommand::Add, "out.kvo", {"dir", "f.txt"}, "", false},
-        {{"a", "-zscript.txt", "-y", "out.kvo", "dir"}, CliCommand::Add, "out.kvo", {"dir"}, "script.txt", true},
-        {{"a", "out.kvo", "-z", "s.txt", "dir"}, CliCommand::Add, "out.kvo", {"dir"}, "s.txt", false},
+        {{"a", "-m0", "out.kvo", "dir", "f.txt"},
+         CliCommand::Add,
+         "out.kvo",
+         {"dir", "f.txt"},
+         "",
+         false},
+        {{"a", "-zscript.txt", "-y", "out.kvo", "dir"},
+         CliCommand::Add,
+         "out.kvo",
+         {"dir"},
+         "script.txt",
+         true},
+        {{"a", "out.kvo", "-z", "s.txt", "dir"},
+         CliCommand::Add,
+         "out.kvo",
+         {"dir"},
+         "s.txt",
+         false},
         {{"a", "out.kvo", "--", "-y", "-m0"}, CliCommand::Add, "out.kvo", {"-y", "-m0"}, "", false},
         {{"l", "setup.exe"}, CliCommand::List, "setup.exe", {}, "", false},
-        {{"t", "-", }, CliCommand::Test, "-", {}, "", false},
+        {{
+             "t",
+             "-",
+         },
+         CliCommand::Test,
+         "-",
+         {},
+         "",
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args[0] + " " + c.archive);

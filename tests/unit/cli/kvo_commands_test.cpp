@@ -1,4 +1,5 @@
-// unit/cli/kvo_commands_test.cpp - kvo a, l and t end to end, through the same entry as the program.
+// unit/cli/kvo_commands_test.cpp - kvo a, l and t end to end, through the same entry as the
+// program.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -40,7 +41,8 @@ std::string Utf8(const std::u16string& text) {
     std::string out;
     for (size_t k = 0; k < text.size(); k++) {
         uint32_t c = text[k];
-        if (c >= 0xD800 && c < 0xDC00 && k + 1 < text.size()) c = 0x10000 + ((c - 0xD800) << 10) + (text[++k] - 0xDC00);
+        if (c >= 0xD800 && c < 0xDC00 && k + 1 < text.size())
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[++k] - 0xDC00);
         if (c < 0x80) {
             out += static_cast<char>(c);
         } else if (c < 0x800) {
@@ -81,9 +83,11 @@ std::map<std::string, StoredEntry> ReadBack(const std::string& archiveName) {
                 name = e.name;
             }
             for (char& c : name) c = c == '\\' ? '/' : c;
-            StoredEntry stored{reader.IsDirectoryEntry(), std::string(static_cast<size_t>(e.unpSize), 0)};
+            StoredEntry stored{reader.IsDirectoryEntry(),
+                               std::string(static_cast<size_t>(e.unpSize), 0)};
             stream.Reset();
-            stream.SetMemoryTarget(reinterpret_cast<uint8_t*>(stored.data.data()), static_cast<uint32_t>(e.unpSize));
+            stream.SetMemoryTarget(reinterpret_cast<uint8_t*>(stored.data.data()),
+                                   static_cast<uint32_t>(e.unpSize));
             stream.packedLeft = e.packSize;
             stream.Attach(&reader, nullptr);
             reader.Seek(reader.nextBlock - e.packSize, SeekOrigin::BEGIN);
@@ -108,7 +112,8 @@ std::map<std::string, StoredEntry> Expected(const fs::path& root) {
     return entries;
 }
 
-void ExpectSameTree(const std::map<std::string, StoredEntry>& actual, const std::map<std::string, StoredEntry>& expected) {
+void ExpectSameTree(const std::map<std::string, StoredEntry>& actual,
+                    const std::map<std::string, StoredEntry>& expected) {
     EXPECT_EQ(actual.size(), expected.size());
     for (const auto& [name, entry] : expected) {
         auto found = actual.find(name);
@@ -193,7 +198,9 @@ TEST(KvoCommands, FailuresGiveMessagesAndExitCodes) {
     EXPECT_EQ(Kvo({"a", (root / "b.kvo").string(), (root / "missing").string()}), 6);
     EXPECT_FALSE(fs::exists(root / "b.kvo"));
     EXPECT_FALSE(fs::exists(root / "b.kvo.kvotmp"));
-    EXPECT_EQ(Kvo({"a", "-z", (root / "missing.txt").string(), (root / "c.kvo").string(), (root / "in").string()}), 6);
+    EXPECT_EQ(Kvo({"a", "-z", (root / "missing.txt").string(), (root / "c.kvo").string(),
+                   (root / "in").string()}),
+              6);
     EXPECT_EQ(Kvo({"a", "--frobnicate", archive, "x"}), 2);
     EXPECT_EQ(Kvo({"l", (root / "missing.kvo").string()}), 6);
     EXPECT_EQ(Kvo({"l", (root / "not-an-archive.bin").string()}), 2);

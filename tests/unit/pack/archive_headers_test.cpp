@@ -14,7 +14,8 @@
 namespace {
 
 uint32_t U32At(const std::vector<uint8_t>& bytes, size_t at) {
-    return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | static_cast<uint32_t>(bytes[at + 3]) << 24;
+    return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 |
+           static_cast<uint32_t>(bytes[at + 3]) << 24;
 }
 uint16_t U16At(const std::vector<uint8_t>& bytes, size_t at) {
     return static_cast<uint16_t>(bytes[at] | bytes[at + 1] << 8);
@@ -23,7 +24,8 @@ uint16_t U16At(const std::vector<uint8_t>& bytes, size_t at) {
 void ExpectConsistentHead(const std::vector<uint8_t>& header) {
     ASSERT_GE(header.size(), 7u);
     EXPECT_EQ(U16At(header, 5), header.size());
-    EXPECT_EQ(U16At(header, 0), static_cast<uint16_t>(~Crc32Update(0xFFFFFFFF, header.data() + 2, header.size() - 2)));
+    EXPECT_EQ(U16At(header, 0), static_cast<uint16_t>(~Crc32Update(0xFFFFFFFF, header.data() + 2,
+                                                                   header.size() - 2)));
 }
 
 }  // namespace
@@ -67,9 +69,9 @@ TEST(ArchiveHeaders, ModificationTimeKeepsOddSecondsAndTheRemainder) {
     } cases[] = {
         {20, 0, 0x8000, {}},
         {21, 0, 0xC000, {}},
-        {21, 0x120000, 0xC000 | 0x1000, {0x12}},                // one byte: bits 16-23
-        {20, 0x123400, 0x8000 | 0x2000, {0x34, 0x12}},          // two bytes
-        {59, 9999999, 0xC000 | 0x3000, {0x7F, 0x96, 0x98}},     // 0x98967F, all three
+        {21, 0x120000, 0xC000 | 0x1000, {0x12}},             // one byte: bits 16-23
+        {20, 0x123400, 0x8000 | 0x2000, {0x34, 0x12}},       // two bytes
+        {59, 9999999, 0xC000 | 0x3000, {0x7F, 0x96, 0x98}},  // 0x98967F, all three
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.remainder);
@@ -126,14 +128,16 @@ TEST(CompactNames, RoundTripThroughTheDecoderAndStayShort) {
     for (const Case& c : cases) {
         const NameField field = BuildNameField(c.name);
         ASSERT_TRUE(field.unicode);
-        const size_t zero = std::find(field.bytes.begin(), field.bytes.end(), 0) - field.bytes.begin();
+        const size_t zero =
+            std::find(field.bytes.begin(), field.bytes.end(), 0) - field.bytes.begin();
         ASSERT_LT(zero, field.bytes.size());
         const size_t encoded = field.bytes.size() - zero - 1;
         EXPECT_LE(encoded, c.maxEncoded);
         std::vector<WideChar> out(1024);
         NameDecoder decoder;
-        decoder.DecodeName(field.bytes.data(), static_cast<int>(field.bytes.size()), field.bytes.data() + zero + 1,
-                           static_cast<int>(encoded), out.data(), 1024);
+        decoder.DecodeName(field.bytes.data(), static_cast<int>(field.bytes.size()),
+                           field.bytes.data() + zero + 1, static_cast<int>(encoded), out.data(),
+                           1024);
         EXPECT_EQ(std::u16string(out.data()), c.name);
     }
 }
@@ -146,8 +150,14 @@ TEST(CompactNames, ChoosesCopiesWhereTheyAreShorter) {
         std::vector<uint8_t> encoded;
     } cases[] = {
         {"plain copy", "ATIFLASH.CFG", u"ATIFLASH.CFG", {0x00, 0xC0, 0x0A}},
-        {"corrected copy", "ABCDEFG", u"\u0161\u0162\u0163\u0164\u0165\u0166\u0167", {0x01, 0xC0, 0x85, 0x20}},
-        {"copies longer than one item", std::string(200, 'a'), std::u16string(200, u'a'), {0x00, 0xF0, 0x7F, 0x45}},
+        {"corrected copy",
+         "ABCDEFG",
+         u"\u0161\u0162\u0163\u0164\u0165\u0166\u0167",
+         {0x01, 0xC0, 0x85, 0x20}},
+        {"copies longer than one item",
+         std::string(200, 'a'),
+         std::u16string(200, u'a'),
+         {0x00, 0xF0, 0x7F, 0x45}},
         // flags 01 00 10 00: high-byte unit, low unit, two-byte unit, low unit
         {"single units", "????", u"\u0416z\u303Az", {0x04, 0x48, 0x16, 'z', 0x3A, 0x30, 'z'}},
     };

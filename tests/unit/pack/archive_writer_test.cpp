@@ -33,7 +33,8 @@ TEST(ArchiveWriter, EntriesAndCommentReadBack) {
         source << data;
     }
     std::string comment;
-    for (int line = 0; comment.size() < 65536; line++) comment += "Text=line " + std::to_string(line) + "\r\n";
+    for (int line = 0; comment.size() < 65536; line++)
+        comment += "Text=line " + std::to_string(line) + "\r\n";
     comment.resize(65536);
 
     const std::string archiveName = folder.Name("out.kvo");
@@ -96,7 +97,8 @@ TEST(ArchiveWriter, EntriesAndCommentReadBack) {
 
     PackedStream stream;
     std::string copy(data.size(), 0);
-    stream.SetMemoryTarget(reinterpret_cast<uint8_t*>(copy.data()), static_cast<uint32_t>(copy.size()));
+    stream.SetMemoryTarget(reinterpret_cast<uint8_t*>(copy.data()),
+                           static_cast<uint32_t>(copy.size()));
     stream.packedLeft = entry.packSize;
     stream.Attach(&reader, nullptr);
     reader.Seek(reader.nextBlock - entry.packSize, SeekOrigin::BEGIN);
