@@ -9,7 +9,9 @@
 // 4 and 5 minimum-cost parsing over binary trees, priced with the previous block's codes, 5
 // with deeper searches and the prices refined over three passes per block.
 //
-// Memory: about 21 MiB at levels 1-3 and 46 MiB at levels 4-5, whatever the entry sizes.
+// Memory: about 32 MiB at levels 1-3 and 80 MiB at levels 4-5 (measured peak), whatever the
+// entry sizes: the window buffer, the match index and, for 4-5, one chunk of parse state.
+// Init must come before the first EncodeEntry.
 #pragma once
 
 #include <cstddef>

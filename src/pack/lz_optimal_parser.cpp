@@ -15,6 +15,9 @@
 namespace {
 
 constexpr uint32_t UNREACHED = 0xFFFFFFFFu;
+// Matches kept per position, the longest ones: bounds the chunk's match memory (16 x 8 bytes a
+// position) on data where every length has its own match.
+constexpr int KEPT_MATCHES = 16;
 
 }  // namespace
 
@@ -30,7 +33,7 @@ void LzOptimalParser::Collect(MatchFinder& finder, uint32_t endPos, uint32_t nic
     const uint32_t avail = finder.Available();
     const int n = finder.FindMatches(found, std::min(avail, MAX_LONG_MATCH_LENGTH));
     firstMatch.push_back(uint32_t(matches.size()));
-    matches.insert(matches.end(), found, found + n);
+    matches.insert(matches.end(), found + std::max(0, n - KEPT_MATCHES), found + n);
     forcedLength.push_back(0);
     if (n == 0 || found[n - 1].length < niceLength) continue;
     // The trees compare only niceLength bytes: extend the longest match by hand.

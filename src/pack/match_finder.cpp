@@ -67,6 +67,7 @@ uint32_t MatchFinder::Lookahead() const {
 }
 
 size_t MatchFinder::Append(const uint8_t* data, size_t size) {
+  KVO_ASSERT(!buffer.empty());  // Init comes first
   const uint32_t capacity = WINDOW_SIZE + APPEND_CHUNK;
   if (bufferEnd + std::min<size_t>(size, APPEND_CHUNK) > capacity) {
     // Keep the window behind the oldest position that still waits to be entered.
