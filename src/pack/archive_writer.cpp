@@ -5,6 +5,7 @@
 
 #include "crypt/crc32.h"
 #include "pack/archive_name_encoder.h"
+#include "pack/lz_encoder.h"
 #include "platform/disk_file.h"
 
 namespace {
@@ -12,6 +13,10 @@ namespace {
 constexpr int COPY_BUFFER_SIZE = 1 << 16;
 
 }  // namespace
+
+ArchiveWriter::ArchiveWriter(DiskFile& archiveFile) : out(archiveFile) {}
+
+ArchiveWriter::~ArchiveWriter() = default;
 
 void ArchiveWriter::WriteBytes(const std::vector<uint8_t>& bytes) {
     out.Write(bytes.data(), static_cast<int>(bytes.size()));
@@ -130,6 +135,40 @@ bool ArchiveWriter::AddPackedFile(const EntryInfo& info, uint8_t method, uint8_t
         out.Write(packed.data() + at, static_cast<int>(piece));
     }
     return true;
+}
+
+bool ArchiveWriter::AddFile(const EntryInfo& info, DiskFile& source, const PackSettings& settings) {
+    if (settings.level <= 0 || info.size > PACK_IN_MEMORY_LIMIT) return AddStoredFile(info, source);
+
+    std::vector<uint8_t> data(static_cast<size_t>(info.size));
+    size_t got = 0;
+    while (got < data.size()) {
+        const size_t piece = std::min<size_t>(COPY_BUFFER_SIZE, data.size() - got);
+        const int read = source.Read(data.data() + got, static_cast<int>(piece));
+        if (read <= 0) break;
+        got += static_cast<size_t>(read);
+    }
+    uint8_t probe;
+    if (got != data.size() || source.Read(&probe, 1) != 0) {
+        lastError = "the file changed while it was being read";
+        return false;
+    }
+    const uint32_t crc = ~Crc32Update(CRC32_INIT, data.data(), data.size());
+
+    if (!encoder || encoderLevel != settings.level) {
+        if (!encoder) encoder = std::make_unique<LzEncoder>();
+        encoder->Init(settings.level);
+        encoderLevel = settings.level;
+        streamStarted = false;
+    }
+    const bool continues = settings.solid && streamStarted;
+    std::vector<uint8_t> packed;
+    encoder->EncodeEntry(data.data(), data.size(), continues, packed);
+    streamStarted = true;
+    if (!settings.solid && packed.size() >= data.size())
+        return AddPackedFile(info, METHOD_STORE, UNP_VERSION_STORED, 0, crc, data);
+    return AddPackedFile(info, static_cast<uint8_t>(METHOD_STORE + settings.level), UNP_VERSION_29,
+                         continues ? FILE_SOLID : 0, crc, packed);
 }
 
 void ArchiveWriter::Finish() { WriteBytes(EncodeEndHeader(0)); }

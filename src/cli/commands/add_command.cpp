@@ -1,4 +1,4 @@
-// cli/commands/add_command.cpp - `kvo a`: stores files and folders in a new archive.
+// cli/commands/add_command.cpp - `kvo a`: stores or packs files and folders into a new archive.
 //
 // The archive is written under a temporary name beside the target and renamed over it only when
 // complete, so a failed run never leaves a half archive nor destroys the one it was to replace.
@@ -74,8 +74,11 @@ int RunAdd(const CliRequest& request) {
     if (!archive.Create(narrow.c_str(), wide.c_str()))
         return Fail(ExitCode::CreateFailed, "cannot create " + temporary.u8string());
 
+    PackSettings settings;
+    settings.level = request.method;
+    settings.solid = request.solid && request.method > 0;
     ArchiveWriter writer(archive);
-    writer.Begin(0);
+    writer.Begin(settings.solid ? ARC_IS_SOLID : 0);
     if (!comment.empty() && !writer.AddComment(comment))
         return Fail(ExitCode::NonFatal, "comment: " + writer.LastError());
     for (const InputEntry& entry : entries) {
@@ -92,7 +95,7 @@ int RunAdd(const CliRequest& request) {
             !source.Open(sourceNarrow.c_str(), sourceWide.c_str()))
             return Fail(ExitCode::OpenFailed, "cannot open " + entry.path.u8string());
         ShowMessage("Adding %s", shown.c_str());
-        if (!writer.AddStoredFile(entry.info, source))
+        if (!writer.AddFile(entry.info, source, settings))
             return Fail(ExitCode::NonFatal, entry.path.u8string() + ": " + writer.LastError());
     }
     writer.Finish();

@@ -2,10 +2,11 @@
 #include "cli/commands/cli_options.h"
 
 const char* const CLI_USAGE =
-    "usage: kvo a [-m0] [-z COMMENT_FILE] [-y] ARCHIVE FILES...   add files and folders\n"
-    "       kvo l ARCHIVE                                         list the entries\n"
-    "       kvo t ARCHIVE                                         test every entry\n"
-    "  -m0  store (the only method of this build)\n"
+    "usage: kvo a [-m0..-m5] [-s] [-z COMMENT_FILE] [-y] ARCHIVE FILES...  add files and folders\n"
+    "       kvo l ARCHIVE                                                 list the entries\n"
+    "       kvo t ARCHIVE                                                 test every entry\n"
+    "  -m0  store; -m1 fastest .. -m5 best packing (default -m3)\n"
+    "  -s   solid: the files are packed as one stream\n"
     "  -z   take the archive comment (the installer script) from a file\n"
     "  -y   replace an existing archive\n";
 
@@ -18,10 +19,10 @@ bool ParseOption(const std::vector<std::string>& args, size_t& at, CliRequest& r
     if (adding && option.size() == 3 && option.compare(0, 2, "-m") == 0 && option[2] >= '0' &&
         option[2] <= '5') {
         request.method = option[2] - '0';
-        if (request.method != 0) {
-            error = "option " + option + " is not available in this build (only -m0)";
-            return false;
-        }
+        return true;
+    }
+    if (adding && option == "-s") {
+        request.solid = true;
         return true;
     }
     if (adding && option == "-y") {

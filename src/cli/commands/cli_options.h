@@ -12,7 +12,8 @@ enum class CliCommand { Add, List, Test };
 
 struct CliRequest {
     CliCommand command = CliCommand::List;
-    int method = 0;           // -m0..-m5
+    int method = 3;           // -m0 (store) .. -m5 (best)
+    bool solid = false;       // -s: one LZ stream through all files
     bool assumeYes = false;   // -y: replace an existing archive
     std::string commentFile;  // -z FILE
     std::string archive;

@@ -14,36 +14,43 @@ TEST(CliOptions, AcceptedCommandLines) {
         std::vector<std::string> files;
         std::string comment;
         bool yes;
+        int method;
+        bool solid;
     } cases[] = {
         {{"a", "-m0", "out.kvo", "dir", "f.txt"},
          CliCommand::Add,
          "out.kvo",
          {"dir", "f.txt"},
          "",
+         false,
+         0,
          false},
         {{"a", "-zscript.txt", "-y", "out.kvo", "dir"},
          CliCommand::Add,
          "out.kvo",
          {"dir"},
          "script.txt",
-         true},
-        {{"a", "out.kvo", "-z", "s.txt", "dir"},
+         true,
+         3,
+         false},
+        {{"a", "out.kvo", "-z", "s.txt", "-m5", "-s", "dir"},
          CliCommand::Add,
          "out.kvo",
          {"dir"},
          "s.txt",
-         false},
-        {{"a", "out.kvo", "--", "-y", "-m0"}, CliCommand::Add, "out.kvo", {"-y", "-m0"}, "", false},
-        {{"l", "setup.exe"}, CliCommand::List, "setup.exe", {}, "", false},
-        {{
-             "t",
-             "-",
-         },
-         CliCommand::Test,
-         "-",
-         {},
+         false,
+         5,
+         true},
+        {{"a", "out.kvo", "--", "-y", "-m0"},
+         CliCommand::Add,
+         "out.kvo",
+         {"-y", "-m0"},
          "",
+         false,
+         3,
          false},
+        {{"l", "setup.exe"}, CliCommand::List, "setup.exe", {}, "", false, 3, false},
+        {{"t", "-"}, CliCommand::Test, "-", {}, "", false, 3, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args[0] + " " + c.archive);
@@ -55,7 +62,8 @@ TEST(CliOptions, AcceptedCommandLines) {
         EXPECT_EQ(request.files, c.files);
         EXPECT_EQ(request.commentFile, c.comment);
         EXPECT_EQ(request.assumeYes, c.yes);
-        EXPECT_EQ(request.method, 0);
+        EXPECT_EQ(request.method, c.method);
+        EXPECT_EQ(request.solid, c.solid);
     }
 }
 
@@ -70,9 +78,9 @@ TEST(CliOptions, RefusedCommandLines) {
         {{"a"}, "no archive named"},
         {{"a", "-q", "out.kvo", "f"}, "unknown option -q"},
         {{"a", "-m6", "out.kvo", "f"}, "unknown option -m6"},
-        {{"a", "-m3", "out.kvo", "f"}, "option -m3 is not available in this build (only -m0)"},
         {{"a", "out.kvo", "f", "-z"}, "option -z needs a file name"},
         {{"l", "-y", "a.kvo"}, "unknown option -y"},
+        {{"t", "-s", "a.kvo"}, "unknown option -s"},
         {{"t", "a.kvo", "extra"}, "unexpected argument extra"},
     };
     for (const Case& c : cases) {

@@ -14,6 +14,7 @@
 #include "extract/packed_stream.h"
 #include "support/scripted_ui.h"
 #include "unit/platform/temp_folder.h"
+#include "unpack/lz_decoder.h"
 
 namespace fs = std::filesystem;
 
@@ -73,6 +74,9 @@ std::map<std::string, StoredEntry> ReadBack(const std::string& archiveName) {
     ArchiveReader reader;
     EXPECT_TRUE(reader.OpenAndIdentify(archiveName.c_str(), nullptr));
     PackedStream stream;
+    LzDecoder decoder;
+    decoder.Create(stream.Io());
+    decoder.SetWindow(nullptr);
     while (reader.ReadBlock() > 0 && reader.currentType != 0x7B) {
         if (reader.currentType == 0x74) {
             const FileEntry& e = reader.fileEntry;
@@ -91,7 +95,12 @@ std::map<std::string, StoredEntry> ReadBack(const std::string& archiveName) {
             stream.packedLeft = e.packSize;
             stream.Attach(&reader, nullptr);
             reader.Seek(reader.nextBlock - e.packSize, SeekOrigin::BEGIN);
-            stream.CopyStored(e.unpSize);
+            if (e.method == 0x30) {
+                stream.CopyStored(e.unpSize);
+            } else {
+                decoder.SetUnpackedSize(e.unpSize);
+                decoder.Decode(e.unpVersion, (e.flags & 0x0010) != 0);
+            }
             EXPECT_EQ(~stream.plainCrc, e.fileCrc) << name;
             entries[name] = std::move(stored);
         }
@@ -152,6 +161,46 @@ TEST(KvoCommands, CorpusRoundTrip) {
     std::map<std::string, StoredEntry> expected = Expected(payload);
     for (const auto& [name, entry] : Expected(CorpusFolder() / "text")) expected[name] = entry;
     ExpectSameTree(ReadBack(archive), expected);
+}
+
+TEST(KvoCommands, PackedRoundTripsAtEveryLevel) {
+    const fs::path app = CorpusFolder() / "payload" / "SampleApp";
+    if (!fs::exists(app)) GTEST_SKIP() << "no corpus at " << app;
+    TempFolder folder;
+    // Small text files for the solid stream, and one larger binary.
+    fs::create_directories(fs::path(folder.Root()) / "tree");
+    fs::copy(app / "config", fs::path(folder.Root()) / "tree" / "config",
+             fs::copy_options::recursive);
+    fs::copy(app / "locale" / "de", fs::path(folder.Root()) / "tree" / "de",
+             fs::copy_options::recursive);
+    fs::copy(app / "bin" / "plugins" / "cabinet.dll",
+             fs::path(folder.Root()) / "tree" / "cabinet.dll");
+    const fs::path tree = fs::path(folder.Root()) / "tree";
+    struct Case {
+        std::vector<std::string> options;
+        uint8_t method;
+    } cases[] = {{{"-m1"}, 0x31}, {{}, 0x33}, {{"-m5", "-s"}, 0x35}, {{"-m2", "-s"}, 0x32}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.method);
+        const std::string archive = (fs::path(folder.Root()) / "packed.kvo").string();
+        std::vector<std::string> args = {"a", "-y"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.push_back(archive);
+        args.push_back(tree.string());
+        ASSERT_EQ(Kvo(args), 0);
+        EXPECT_EQ(Kvo({"t", archive}), 0);
+        ExpectSameTree(ReadBack(archive), Expected(tree));
+        size_t sourceBytes = 0;
+        for (const auto& [name, entry] : Expected(tree)) sourceBytes += entry.data.size();
+        EXPECT_LT(fs::file_size(archive), sourceBytes / 2);
+        ArchiveReader reader;
+        ASSERT_TRUE(reader.OpenAndIdentify(archive.c_str(), nullptr));
+        EXPECT_EQ(reader.isSolid, c.options.size() == 2);
+        ASSERT_GT(reader.FindBlock(0x74), 0);
+        reader.SkipBlock();
+        ASSERT_GT(reader.FindBlock(0x74), 0);  // the first file after the folder
+        EXPECT_EQ(reader.fileEntry.method, c.method);
+    }
 }
 
 TEST(KvoCommands, NamesOutsideTheOemCodePageAndEmptyFolders) {
