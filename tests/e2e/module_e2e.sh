@@ -233,5 +233,24 @@ if make_setup damaged $'Title=Zovex E2E Damaged\r\n'; then
 fi
 end
 
+begin "a fatal error in a silent run shows the log; Close ends the run with its code"
+if make_setup fatal $'Title=Zovex E2E Fatal\r\nOverwrite=0\r\n'; then
+  # The file exists and the script asks before replacing: the module's replace prompt answers
+  # Cancel, which ends the extraction as a fatal stop.
+  echo "kept" >"$work/fatal/readme.txt"
+  start_setup fatal /s
+  if probe "Zovex E2E Fatal"; then
+    screenshot fatal_log
+    [ "$(field button1)" = "Close" ] && [ "$(field enabled1)" = 1 ] ||
+      fail "Close button after a fatal error: $(field button1), enabled $(field enabled1)"
+    press "Zovex E2E Fatal" Return
+  else
+    fail "the silent run did not show its log"
+  fi
+  expect_exit 255
+  [ "$(cat "$work/fatal/readme.txt")" = kept ] || fail "the existing readme.txt was changed"
+fi
+end
+
 echo "$passed passed, $failed failed"
 [ $failed -eq 0 ]

@@ -67,5 +67,6 @@ int main(int argc, char** argv) {
     printf("button1=%s\n", ControlText(window, 1).c_str());
     printf("button2=%s\n", ControlText(window, 2).c_str());
     printf("enabled101=%d\n", IsWindowEnabled(GetDlgItem(window, 101)) ? 1 : 0);
+    printf("enabled1=%d\n", IsWindowEnabled(GetDlgItem(window, 1)) ? 1 : 0);
     return 0;
 }

@@ -203,10 +203,15 @@ void AppendLine(bool isError, const char* text) {
 
 void PumpOneMessage() {
     MSG message;
-    if (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&message);
-        DispatchMessageA(&message);
-    }
+    if (!PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE))
+        return;
+    // The dialog's own keys (Enter, Escape, Tab) work only through the dialog manager; without it
+    // a keyboard user could not press Cancel during extraction or Close after a fatal error.
+    HWND dialog = static_cast<HWND>(g_installer.dialogWindow);
+    if (dialog != nullptr && IsDialogMessageA(dialog, &message))
+        return;
+    TranslateMessage(&message);
+    DispatchMessageA(&message);
 }
 
 void SetProgress(uint64_t total, uint64_t done, uint64_t, uint64_t) {
@@ -222,8 +227,11 @@ void SetProgress(uint64_t total, uint64_t done, uint64_t, uint64_t) {
 void FinishAfterFatalError() {
     HWND dialog = static_cast<HWND>(g_installer.dialogWindow);
     g_installer.finished = true;
-    if (dialog != nullptr)
+    if (dialog != nullptr) {
         SetDlgItemTextA(dialog, IDOK, LoadText(MSG_CLOSE));
+        // Install disabled the button for the extraction, which this error has cut short.
+        EnableItem(dialog, IDOK, true);
+    }
     g_installer.extracting = false;
     g_installer.fatalStop = true;
     if (dialog != nullptr) {
