@@ -70,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LinkCase{"FileDeepBelowLink", "a/link", "a\\link\\b\\x.txt", false},
                       LinkCase{"FileIsLink", "x.txt", "x.txt", false},
                       LinkCase{"FolderBelowLink", "link", "link\\sub", true}),
-    [](const ::testing::TestParamInfo<LinkCase>& info) { return std::string(info.param.title); });
+    [](const ::testing::TestParamInfo<LinkCase>& param) { return std::string(param.param.title); });
 
 TEST_F(ExtractionTest, DeviceOutputEndsTheRunWithAWriteError) {
     // A character device inside the destination, where the entry's file should go.

@@ -115,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P(
         Failure{"OldVersionEntry", [](FileHeaderFields& f) { f.flags |= FILE_OLD_VERSION; }, 0, nullptr, false},
         Failure{"ContinuedFromEarlierVolume", [](FileHeaderFields& f) { f.flags |= FILE_CONT_PREV; }, 0,
                 nullptr, false}),
-    [](const ::testing::TestParamInfo<Failure>& info) { return std::string(info.param.title); });
+    [](const ::testing::TestParamInfo<Failure>& param) { return std::string(param.param.title); });
 
 // The replace prompt's answers for a file that exists already.
 struct ReplaceCase {
@@ -153,7 +153,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   "other/c.txt", 0},
                       ReplaceCase{"RenameCannotLeave", {ReplaceChoice::Rename}, {"..\\..\\up.txt"}, "old",
                                   "dir/up.txt", 0}),
-    [](const ::testing::TestParamInfo<ReplaceCase>& info) { return std::string(info.param.title); });
+    [](const ::testing::TestParamInfo<ReplaceCase>& param) { return std::string(param.param.title); });
 
 TEST_F(ExtractionTest, YesToAllIsAskedOnceAndReplacesReadOnlyFiles) {
     for (const char* name : {"a.txt", "b.txt"}) {
