@@ -1,14 +1,24 @@
 // cli/commands/console_archive.cpp - opening an archive for kvo and showing its names.
 #include "cli/commands/console_archive.h"
 
+#include <filesystem>
+
 #include "archive/archive_reader.h"
 #include "extract/error_report.h"
+#include "pack/archive_inputs.h"
 #include "platform/text.h"
 #include "ui/string_table.h"
 #include "ui/user_interface.h"
 
 int OpenArchiveForReading(ArchiveReader& reader, const std::string& name) {
-    if (!reader.OpenOrReport(name.c_str(), nullptr)) return static_cast<int>(ExitCode::OpenFailed);
+    std::string narrow;
+    std::u16string wide;
+    if (!PathToPlatformNames(std::filesystem::u8path(name), narrow, wide)) {
+        LogMessage(LoadText(MSG_CANNOT_OPEN), name.c_str());
+        return static_cast<int>(ExitCode::OpenFailed);
+    }
+    if (!reader.OpenOrReport(narrow.c_str(), wide.c_str()))
+        return static_cast<int>(ExitCode::OpenFailed);
     // Identification also closes an archive whose encrypted headers fail their check.
     if (reader.Identify(false) && reader.IsOpen()) return 0;
     if (!reader.IsOpen()) return static_cast<int>(g_errorReport.exitCode);

@@ -34,7 +34,7 @@ std::string AttributeText(const FileEntry& entry, bool isFolder) {
 int RunList(const CliRequest& request) {
     ArchiveReader reader;
     if (const int failed = OpenArchiveForReading(reader, request.archive)) return failed;
-    printf("Archive %s%s%s%s\n", request.archive.c_str(), reader.isSolid ? ", solid" : "",
+    printf("Archive %s%s%s%s\n", reader.Name(), reader.isSolid ? ", solid" : "",
            reader.isVolume ? ", volume" : "", reader.encryptedHeaders ? ", encrypted headers" : "");
     if (reader.sfxOffset != 0)
         printf("Archive data starts at offset %" PRIu32 "\n", reader.sfxOffset);

@@ -7,10 +7,9 @@
 #include "extract/error_report.h"
 #include "platform/text.h"
 
-int RunKvo(int argc, char** argv) {
+int RunKvo(const std::vector<std::string>& args) {
     FillLeadByteTable();
     g_errorReport.Reset();
-    std::vector<std::string> args(argv + 1, argv + argc);
     if (args.size() == 1 && (args[0] == "-h" || args[0] == "--help")) {
         fputs(CLI_USAGE, stdout);
         return 0;
@@ -30,4 +29,17 @@ int RunKvo(int argc, char** argv) {
         return RunTest(request);
     }
     return static_cast<int>(ExitCode::Fatal);
+}
+
+bool ArgumentsToUtf8(int argc, char** argv, std::vector<std::string>& args) {
+    for (int k = 1; k < argc; k++) {
+        WideChar wide[PATH_LIMIT];
+        char utf8[PATH_LIMIT * 3];
+        if (!AnsiToWide(argv[k], wide, PATH_LIMIT) || !WideToUtf8(wide, utf8, sizeof utf8)) {
+            fprintf(stderr, "kvo: argument too long: %.60s...\n", argv[k]);
+            return false;
+        }
+        args.push_back(utf8);
+    }
+    return true;
 }

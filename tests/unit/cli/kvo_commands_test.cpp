@@ -20,12 +20,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-int Kvo(std::vector<std::string> args) {
+int Kvo(const std::vector<std::string>& args) {
     ResetRun();
-    args.insert(args.begin(), "kvo");
-    std::vector<char*> argv;
-    for (std::string& arg : args) argv.push_back(arg.data());
-    return RunKvo(static_cast<int>(argv.size()), argv.data());
+    return RunKvo(args);
 }
 
 std::string ReadFile(const fs::path& path) {
@@ -145,9 +142,9 @@ TEST(KvoCommands, CorpusRoundTrip) {
     TempFolder folder;
     const fs::path root = folder.Root();
     WriteFile(root / "script.txt", "Path=SampleApp\r\nSilent=1\r\n");
-    const std::string archive = (root / "sample.kvo").string();
-    ASSERT_EQ(Kvo({"a", "-m0", "-z", (root / "script.txt").string(), archive, payload.string(),
-                   (CorpusFolder() / "text").string() + "/"}),
+    const std::string archive = (root / "sample.kvo").u8string();
+    ASSERT_EQ(Kvo({"a", "-m0", "-z", (root / "script.txt").u8string(), archive, payload.u8string(),
+                   (CorpusFolder() / "text").u8string() + "/"}),
               0);
     EXPECT_EQ(Kvo({"t", archive}), 0);
     EXPECT_EQ(TheUi().Texts(LineKind::Normal).back(), "All OK (366 files)");
@@ -182,11 +179,11 @@ TEST(KvoCommands, PackedRoundTripsAtEveryLevel) {
     } cases[] = {{{"-m1"}, 0x31}, {{}, 0x33}, {{"-m5", "-s"}, 0x35}, {{"-m2", "-s"}, 0x32}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.method);
-        const std::string archive = (fs::path(folder.Root()) / "packed.kvo").string();
+        const std::string archive = (fs::path(folder.Root()) / "packed.kvo").u8string();
         std::vector<std::string> args = {"a", "-y"};
         args.insert(args.end(), c.options.begin(), c.options.end());
         args.push_back(archive);
-        args.push_back(tree.string());
+        args.push_back(tree.u8string());
         ASSERT_EQ(Kvo(args), 0);
         EXPECT_EQ(Kvo({"t", archive}), 0);
         ExpectSameTree(ReadBack(archive), Expected(tree));
@@ -211,8 +208,8 @@ TEST(KvoCommands, NamesOutsideTheOemCodePageAndEmptyFolders) {
     WriteFile(tree / "emoji 😀.txt", "smile");
     WriteFile(tree / "café.txt", "plain OEM");
     fs::create_directories(tree / "empty" / "deeper");
-    const std::string archive = (fs::path(folder.Root()) / "names.kvo").string();
-    ASSERT_EQ(Kvo({"a", archive, tree.string()}), 0);
+    const std::string archive = (fs::path(folder.Root()) / "names.kvo").u8string();
+    ASSERT_EQ(Kvo({"a", archive, tree.u8string()}), 0);
     EXPECT_EQ(Kvo({"t", archive}), 0);
     ExpectSameTree(ReadBack(archive), Expected(tree));
 }
@@ -221,9 +218,9 @@ TEST(KvoCommands, SetupProgramIsListedAndTested) {
     TempFolder folder;
     const fs::path root = folder.Root();
     WriteFile(root / "in" / "a.txt", "alpha");
-    const std::string archive = (root / "a.kvo").string();
-    ASSERT_EQ(Kvo({"a", archive, (root / "in").string()}), 0);
-    const std::string setup = (root / "setup.exe").string();
+    const std::string archive = (root / "a.kvo").u8string();
+    ASSERT_EQ(Kvo({"a", archive, (root / "in").u8string()}), 0);
+    const std::string setup = (root / "setup.exe").u8string();
     WriteFile(setup, std::string(4096, 'M') + ReadFile(archive));
     EXPECT_EQ(Kvo({"t", setup}), 0);
     testing::internal::CaptureStdout();
@@ -238,25 +235,25 @@ TEST(KvoCommands, FailuresGiveMessagesAndExitCodes) {
     const fs::path root = folder.Root();
     WriteFile(root / "in" / "a.txt", "alpha");
     WriteFile(root / "not-an-archive.bin", std::string(5000, 'x'));
-    const std::string archive = (root / "a.kvo").string();
-    ASSERT_EQ(Kvo({"a", archive, (root / "in").string()}), 0);
+    const std::string archive = (root / "a.kvo").u8string();
+    ASSERT_EQ(Kvo({"a", archive, (root / "in").u8string()}), 0);
     const std::string before = ReadFile(archive);
 
-    EXPECT_EQ(Kvo({"a", archive, (root / "in").string()}), 9);  // exists, no -y
+    EXPECT_EQ(Kvo({"a", archive, (root / "in").u8string()}), 9);  // exists, no -y
     EXPECT_EQ(ReadFile(archive), before);
-    EXPECT_EQ(Kvo({"a", (root / "b.kvo").string(), (root / "missing").string()}), 6);
+    EXPECT_EQ(Kvo({"a", (root / "b.kvo").u8string(), (root / "missing").u8string()}), 6);
     EXPECT_FALSE(fs::exists(root / "b.kvo"));
     EXPECT_FALSE(fs::exists(root / "b.kvo.kvotmp"));
-    EXPECT_EQ(Kvo({"a", "-z", (root / "missing.txt").string(), (root / "c.kvo").string(),
-                   (root / "in").string()}),
+    EXPECT_EQ(Kvo({"a", "-z", (root / "missing.txt").u8string(), (root / "c.kvo").u8string(),
+                   (root / "in").u8string()}),
               6);
     EXPECT_EQ(Kvo({"a", "--frobnicate", archive, "x"}), 2);
-    EXPECT_EQ(Kvo({"l", (root / "missing.kvo").string()}), 6);
-    EXPECT_EQ(Kvo({"l", (root / "not-an-archive.bin").string()}), 2);
+    EXPECT_EQ(Kvo({"l", (root / "missing.kvo").u8string()}), 6);
+    EXPECT_EQ(Kvo({"l", (root / "not-an-archive.bin").u8string()}), 2);
     EXPECT_EQ(TheUi().Texts(LineKind::Error),
               std::vector<std::string>{"The archive is either in unknown format or damaged"});
 
-    EXPECT_EQ(Kvo({"a", "-y", archive, (root / "in").string()}), 0);
+    EXPECT_EQ(Kvo({"a", "-y", archive, (root / "in").u8string()}), 0);
     std::string damaged = ReadFile(archive);
     damaged[damaged.size() - 8] ^= 0x20;  // a byte of a.txt's data, just before the end block
     WriteFile(archive, damaged);
