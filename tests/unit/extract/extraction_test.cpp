@@ -140,7 +140,9 @@ TEST_P(ReplaceTest, AnswerDecidesWhatIsWritten) {
     auto archive = ArchiveBuilder().File("dir\\a.txt", "new").Finish();
     EXPECT_EQ(Extract(archive), c.exitCode);
     EXPECT_EQ(Read("dir/a.txt"), c.keptContent);
-    if (c.renamedPath != nullptr) EXPECT_EQ(Read(c.renamedPath), "new");
+    if (c.renamedPath != nullptr) {
+        EXPECT_EQ(Read(c.renamedPath), "new");
+    }
     EXPECT_TRUE(Errors().empty());
 }
 
