@@ -1,0 +1,2 @@
+@echo off
+echo Hello from a program installed by Zovex SFX.
