@@ -137,26 +137,33 @@ fs::path CorpusFolder() {
 }  // namespace
 
 TEST(KvoCommands, CorpusRoundTrip) {
-    const fs::path payload = CorpusFolder() / "payload" / "SampleApp";
-    if (!fs::exists(payload)) GTEST_SKIP() << "no corpus at " << payload;
+    const fs::path corpus = CorpusFolder();
+    if (!fs::exists(corpus / "payload" / "SampleApp")) GTEST_SKIP() << "no corpus at " << corpus;
     TempFolder folder;
     const fs::path root = folder.Root();
     WriteFile(root / "script.txt", "Path=SampleApp\r\nSilent=1\r\n");
     const std::string archive = (root / "sample.kvo").u8string();
-    ASSERT_EQ(Kvo({"a", "-m0", "-z", (root / "script.txt").u8string(), archive, payload.u8string(),
-                   (CorpusFolder() / "text").u8string() + "/"}),
-              0);
+    // Folders named plainly and with a trailing separator; each is stored under its own name.
+    const std::vector<fs::path> trees = {corpus / "payload" / "SampleApp", corpus / "text",
+                                         corpus / "x86", corpus / "image", corpus / "audio"};
+    std::vector<std::string> args = {"a", "-m0", "-z", (root / "script.txt").u8string(), archive};
+    for (const fs::path& tree : trees)
+        args.push_back(tree.u8string() + (tree.filename() == "text" ? "/" : ""));
+    ASSERT_EQ(Kvo(args), 0);
     EXPECT_EQ(Kvo({"t", archive}), 0);
-    EXPECT_EQ(TheUi().Texts(LineKind::Normal).back(), "All OK (366 files)");
+    EXPECT_EQ(TheUi().Texts(LineKind::Normal).back(), "All OK (373 files)");
     testing::internal::CaptureStdout();
     EXPECT_EQ(Kvo({"l", archive}), 0);
     const std::string listing = testing::internal::GetCapturedStdout();
     EXPECT_NE(listing.find("Comment: 26 bytes"), std::string::npos);
     EXPECT_NE(listing.find("SampleApp\\bin\\wordpad.exe"), std::string::npos);
-    EXPECT_NE(listing.find("text\\docs_man_licenses.txt"), std::string::npos);
+    EXPECT_NE(listing.find("x86\\whole\\cmd.exe"), std::string::npos);
+    EXPECT_NE(listing.find("57076603       57076603  373 files"), std::string::npos);
 
-    std::map<std::string, StoredEntry> expected = Expected(payload);
-    for (const auto& [name, entry] : Expected(CorpusFolder() / "text")) expected[name] = entry;
+    std::map<std::string, StoredEntry> expected;
+    for (const fs::path& tree : trees) {
+        for (auto& [name, entry] : Expected(tree)) expected[name] = std::move(entry);
+    }
     ExpectSameTree(ReadBack(archive), expected);
 }
 
