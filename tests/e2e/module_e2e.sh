@@ -136,6 +136,20 @@ if make_setup start $'Title=Zovex E2E Setup\r\nText=Welcome to the end-to-end te
 fi
 end
 
+begin "script values see the module's path as %sfxname%"
+if make_setup sfxname $'Title=Zovex E2E Name\r\nText=Installing from %sfxname%\r\n'; then
+  start_setup sfxname
+  if probe "Zovex E2E Name"; then
+    expected="Installing from Z:${work//\//\\}\\sfxname\\setup.exe"
+    [ "$(field text103)" = "$expected" ] || fail "text window: $(field text103), expected $expected"
+    press "Zovex E2E Name" Escape
+  else
+    fail "the start dialog did not appear"
+  fi
+  expect_exit 255
+fi
+end
+
 begin "without a script the default text and title are shown"
 if make_setup plain ""; then
   start_setup plain

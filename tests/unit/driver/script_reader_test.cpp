@@ -1,8 +1,6 @@
 // Tests of the script reader: line ends, the "=" split with expansion, text blocks and arguments.
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
-
 #include <string>
 #include <vector>
 
@@ -57,15 +55,6 @@ TEST(ReadScriptLine, WithoutValueBufferEqualsIsOrdinary) {
     EXPECT_NE(ReadScriptLine("Silent=1", name, nullptr, &hadEquals), nullptr);
     EXPECT_STREQ(name, "Silent=1");
     EXPECT_FALSE(hadEquals);
-}
-
-TEST(ReadScriptLine, ValueIsExpandedNameIsNot) {
-    setenv("KVO_TEST_DIR", "C:\\Temp", 1);
-    unsetenv("KVO_TEST_UNSET");
-    const auto lines = ReadAll("%KVO_TEST_DIR%=%KVO_TEST_DIR%\\x %KVO_TEST_UNSET% 100%\n");
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0].name, "%KVO_TEST_DIR%");
-    EXPECT_EQ(lines[0].value, "C:\\Temp\\x %KVO_TEST_UNSET% 100%");
 }
 
 TEST(ReadScriptLine, OverlongLineIsCutAndTheNextLineIsIntact) {

@@ -125,15 +125,14 @@ TEST_F(ScriptRunnerTest, OverwriteByFirstCharacter) {
 }
 
 TEST_F(ScriptRunnerTest, TextPiecesJoinWithBreaks) {
-    setenv("KVO_TEST_WORD", "expanded", 1);
     RunScript(RecordingHost(), nullptr,
-              "Text=first %KVO_TEST_WORD%\n"
-              "Text\n{\nHello\nWorld %KVO_TEST_WORD%\n}\n"
+              "Text=first\n"
+              "Text\n{\nHello\nWorld\n}\n"
+              "Text=\n"
               "Text=second\n",
               PhasePrepare);
     ASSERT_NE(g_installer.installText, nullptr);
-    EXPECT_STREQ(g_installer.installText,
-                 "first expanded<br>Hello\r\nWorld %KVO_TEST_WORD%\r\n<br>second");
+    EXPECT_STREQ(g_installer.installText, "first<br>Hello\r\nWorld\r\n<br><br>second");
 }
 
 TEST_F(ScriptRunnerTest, BlockLinesAreAlsoCommands) {
