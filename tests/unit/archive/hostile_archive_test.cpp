@@ -2,16 +2,20 @@
 // reader.
 //
 // Every variant of a small archive that uses each kind of header (comment, file with a compact
-// Unicode name, extended times, folder, sub-block with salt, unknown block, end) is read the way
-// the extraction reads it: identify, comment, every block, every data area. Under the sanitizers
-// any read outside a buffer fails the test; the reader itself must only report.
+// Unicode name, extended times, folder, sub-block with salt, packed file, unknown block, end) is
+// read the way the extraction reads it: identify, comment, every block, every data area. Under
+// the sanitizers any read outside a buffer fails the test; the reader itself must only report.
 #include <gtest/gtest.h>
 
 #include <random>
+#include <string>
+#include <vector>
 
 #include "extract/comment_reader.h"
 #include "extract/packed_stream.h"
+#include "pack/lz_encoder.h"
 #include "unit/archive/archive_bytes.h"
+#include "unpack/lz_decoder.h"
 
 namespace {
 
@@ -43,27 +47,57 @@ Bytes SampleArchive() {
     Bytes aclBlock = FileBlock(acl);
     Append(aclBlock, Bytes{'s', 'd', 0, 1});
 
+    // A packed entry, so that flipped bits also reach the decoder through the stream.
+    std::string text;
+    for (int line = 0; line < 40; line++)
+        text += "line " + std::to_string(line % 7) + " of the sample\n";
+    std::vector<uint8_t> packedData;
+    LzEncoder encoder;
+    encoder.Init(3);
+    encoder.EncodeEntry(reinterpret_cast<const uint8_t*>(text.data()), text.size(), false,
+                        packedData);
+    FileFields packed;
+    packed.method = 0x33;
+    packed.packLow = static_cast<uint32_t>(packedData.size());
+    packed.unpLow = static_cast<uint32_t>(text.size());
+    packed.fileCrc = Crc(text);
+    packed.name = NameBytes("packed.txt");
+    Bytes packedBlock = FileBlock(packed);
+    Append(packedBlock, packedData);
+
     Bytes unknownBody;
     PutU32(unknownBody, 3);
     Bytes unknown = Block(0x7C, 0x8000, unknownBody);
     PutText(unknown, "xyz");
 
     return Archive({ArchiveHead(), StoredSub("CMT", "Path=App\r\nSilent=1\r\n"), file,
-                    FileBlock(folder), aclBlock, unknown, StoredFile("last.txt", "the end"),
-                    EndBlock(0x0002)});
+                    FileBlock(folder), aclBlock, packedBlock, unknown,
+                    StoredFile("last.txt", "the end"), EndBlock(0x0002)});
 }
 
-// Reads everything in `bytes` as the extraction would.
-void ReadEverything(ArchiveFiles& files, const Bytes& bytes) {
+// One stream and decoder for every variant: a decoder's window is 4 MiB, made once.
+struct Unpacker {
+    PackedStream stream;
+    LzDecoder decoder;
+    Unpacker() {
+        decoder.Create(stream.Io());
+        decoder.SetWindow(nullptr);
+    }
+};
+
+// Reads everything in `bytes` as the extraction would; the number of files whose CRC matched.
+int ReadEverything(ArchiveFiles& files, const Bytes& bytes) {
+    static Unpacker unpacker;
+    PackedStream& stream = unpacker.stream;
     ResetRun();
     const std::string path = files.Write(bytes);
     ArchiveOptions options;
     options.password[0] = 'p';  // an encrypted variant must not stop at a prompt
     ArchiveReader reader(&options);
-    if (!reader.Open(path.c_str(), nullptr) || !reader.Identify(true) || !reader.IsOpen()) return;
+    if (!reader.Open(path.c_str(), nullptr) || !reader.Identify(true) || !reader.IsOpen()) return 0;
+    int intact = 0;
     GrowableArray<uint8_t> comment;
     GetComment(reader, comment);
-    PackedStream stream;
     stream.archiveSize = reader.Length();
     for (int blocks = 0; blocks < 64 && reader.ReadBlock() > 0; blocks++) {
         if (reader.currentType == 0x7B) break;
@@ -75,16 +109,31 @@ void ReadEverything(ArchiveFiles& files, const Bytes& bytes) {
             stream.testMode = true;
             stream.packedLeft = reader.fileEntry.packSize;
             stream.Attach(&reader, nullptr);
-            if (reader.fileEntry.method == 0x30) stream.CopyStored(reader.fileEntry.unpSize);
+            if (reader.fileEntry.method == 0x30) {
+                stream.CopyStored(reader.fileEntry.unpSize);
+            } else {
+                unpacker.decoder.SetUnpackedSize(reader.fileEntry.unpSize);
+                unpacker.decoder.Decode(reader.fileEntry.unpVersion,
+                                        (reader.fileEntry.flags & 0x0010) != 0);
+            }
+            if (~stream.plainCrc == reader.fileEntry.fileCrc) intact++;
         } else if (reader.currentType == 0x7A) {
             GrowableArray<uint8_t> data;
             ReadSubData(reader, &data, nullptr);
         }
         reader.SkipBlock();
     }
+    return intact;
 }
 
 }  // namespace
+
+TEST(HostileArchive, TheSampleItselfIsSound) {
+    ArchiveFiles files;
+    EXPECT_EQ(ReadEverything(files, SampleArchive()), 4);  // three files and the folder
+    EXPECT_TRUE(Errors().empty());
+    EXPECT_EQ(RecordedCode(), 0);
+}
 
 TEST(HostileArchive, EveryTruncation) {
     const Bytes sample = SampleArchive();
