@@ -62,19 +62,13 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     if (g_installer.stopState == STOP_NONE && g_installer.errorCount == 0)
         RunScript(MODULE_SCRIPT_HOST, nullptr, g_installer.script, PhaseFinal);
 
-    if (richEdit1 != nullptr)
-        FreeLibrary(richEdit1);
-    if (richEdit2 != nullptr)
-        FreeLibrary(richEdit2);
-    if (shellAllocator != nullptr)
-        shellAllocator->Release();
+    if (richEdit1 != nullptr) FreeLibrary(richEdit1);
+    if (richEdit2 != nullptr) FreeLibrary(richEdit2);
+    if (shellAllocator != nullptr) shellAllocator->Release();
     WipePassword();
-    if (g_installer.scriptLength > 0)
-        MemFree(g_installer.script);
-    if (appIcon != nullptr)
-        DestroyIcon(appIcon);
-    if (logoBitmap != nullptr)
-        DeleteObject(logoBitmap);
+    if (g_installer.scriptLength > 0) MemFree(g_installer.script);
+    if (appIcon != nullptr) DestroyIcon(appIcon);
+    if (logoBitmap != nullptr) DeleteObject(logoBitmap);
 
     if (g_errorReport.exitCode == ExitCode::Done && g_installer.stopState != STOP_NONE)
         g_errorReport.RecordCode(ExitCode::Cancelled);

@@ -33,8 +33,7 @@ void ShowDefaultText(HWND dialog) {
         TextAppendBounded(text, " ", sizeof(text));
         TextAppendBounded(text, LoadText(id), sizeof(text));
     }
-    if (g_installer.silentMode == 0)
-        ShowStartText(dialog, text);
+    if (g_installer.silentMode == 0) ShowStartText(dialog, text);
 }
 
 // Steps A1 to A7: the script's phases before the dialog is shown, the license, a silent start.
@@ -44,11 +43,9 @@ void InitializeRun(HWND dialog) {
     g_installer.script = comment.text;
     g_installer.scriptLength = comment.length;
     const bool hasScript = g_installer.scriptLength > 0;
-    if (hasScript)
-        RunScript(MODULE_SCRIPT_HOST, dialog, g_installer.script, PhaseRead);
+    if (hasScript) RunScript(MODULE_SCRIPT_HOST, dialog, g_installer.script, PhaseRead);
     // A line written while the script was read (an error) takes the place of the default text.
-    if (!g_installer.textShown)
-        ShowDefaultText(dialog);
+    if (!g_installer.textShown) ShowDefaultText(dialog);
     if (hasScript) {
         RunScript(MODULE_SCRIPT_HOST, dialog, g_installer.script, PhasePrepare);
         if (g_installer.installText != nullptr && g_installer.silentMode == 0) {
@@ -63,8 +60,7 @@ void InitializeRun(HWND dialog) {
         }
         RunScript(MODULE_SCRIPT_HOST, dialog, g_installer.script, PhaseAccepted);
     }
-    if (g_installer.silentMode == 2)
-        EnableItem(dialog, START_DESTINATION, false);
+    if (g_installer.silentMode == 2) EnableItem(dialog, START_DESTINATION, false);
     if (g_installer.tempMode) {
         EnableItem(dialog, START_BROWSE, false);
         EnableItem(dialog, START_DESTINATION, false);
@@ -99,8 +95,7 @@ void ShowSummary(HWND dialog) {
 
 // Steps B1 to B8: destination, phases 5 and 2, the extraction, phase 6, the summary.
 void InstallRun(HWND dialog, char* destination) {
-    if (g_installer.errorCount == 0)
-        ShowStartText(dialog, "");
+    if (g_installer.errorCount == 0) ShowStartText(dialog, "");
     SetFocus(GetDlgItem(dialog, START_TEXT));
 
     CreateFolderPath(destination, nullptr, false);

@@ -15,16 +15,14 @@ namespace {
 
 std::string ControlText(HWND dialog, int id) {
     HWND control = GetDlgItem(dialog, id);
-    if (control == nullptr)
-        return "(none)";
+    if (control == nullptr) return "(none)";
     const LRESULT length = SendMessageA(control, WM_GETTEXTLENGTH, 0, 0);
     std::string text(static_cast<size_t>(length) + 1, '\0');
     SendMessageA(control, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(&text[0]));
     text.resize(strlen(text.c_str()));
     std::string shown;
     for (char c : text) {
-        if (c == '\r')
-            continue;
+        if (c == '\r') continue;
         shown += c == '\n' ? std::string("\\n") : std::string(1, c);
     }
     return shown;
@@ -33,8 +31,7 @@ std::string ControlText(HWND dialog, int id) {
 std::string ClassOf(HWND dialog, int id) {
     char name[64] = "";
     HWND control = GetDlgItem(dialog, id);
-    if (control != nullptr)
-        GetClassNameA(control, name, sizeof(name));
+    if (control != nullptr) GetClassNameA(control, name, sizeof(name));
     return name;
 }
 

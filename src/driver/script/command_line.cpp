@@ -6,11 +6,9 @@ namespace {
 bool IsSilentSwitchAt(const char* tail, int at) {
     const char c = tail[at];
     const bool introducer = c == '/' || (c == '-' && (at == 0 || tail[at - 1] == ' '));
-    if (!introducer)
-        return false;
+    if (!introducer) return false;
     const char letter = tail[at + 1];
-    if (letter != 's' && letter != 'S')
-        return false;
+    if (letter != 's' && letter != 'S') return false;
     const char after = tail[at + 2];
     return after == '\0' || after == ' ';
 }
@@ -20,17 +18,16 @@ bool IsSilentSwitchAt(const char* tail, int at) {
 void ReadCommandLine(const char* commandLine, CommandLineInfo* info) {
     info->tail[0] = '\0';
     info->silent = false;
-    if (commandLine == nullptr)
-        return;
+    if (commandLine == nullptr) return;
 
     const char* search = commandLine;
     if (*commandLine == '"') {
-        // A quoted program name may hold spaces and slashes; the tail starts after its closing quote.
+        // A quoted program name may hold spaces and slashes; the tail starts after its closing
+        // quote.
         search = commandLine + 1;
         while (*search != '\0' && *search != '"')
             search++;
-        if (*search == '\0')
-            return;
+        if (*search == '\0') return;
     }
     while (*search != '\0' && *search != ' ' && *search != '/')
         search++;
@@ -44,8 +41,7 @@ void ReadCommandLine(const char* commandLine, CommandLineInfo* info) {
 
     int quotes = 0;
     for (int i = 0; i < length; i++) {
-        if (info->tail[i] == '"')
-            quotes++;
+        if (info->tail[i] == '"') quotes++;
         if (quotes % 2 == 0 && IsSilentSwitchAt(info->tail, i)) {
             info->silent = true;
             break;
@@ -55,6 +51,5 @@ void ReadCommandLine(const char* commandLine, CommandLineInfo* info) {
     int firstOther = 0;
     while (info->tail[firstOther] == ' ')
         firstOther++;
-    if (info->tail[firstOther] == '\0')
-        info->tail[0] = '\0';
+    if (info->tail[firstOther] == '\0') info->tail[0] = '\0';
 }

@@ -7,8 +7,8 @@
 #include "platform/base.h"
 
 struct CommandLineInfo {
-  char tail[PATH_LIMIT];  // empty when there is none or it held only spaces
-  bool silent;            // the silent switch was given
+    char tail[PATH_LIMIT];  // empty when there is none or it held only spaces
+    bool silent;            // the silent switch was given
 };
 
 // Splits the process command line. A tail longer than PATH_LIMIT - 1 characters is cut there.

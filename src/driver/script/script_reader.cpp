@@ -8,22 +8,17 @@
 
 const char* ReadScriptLine(const char* position, char* nameOut, char* valueOut,
                            bool* hadEqualsOut) {
-    if (hadEqualsOut != nullptr)
-        *hadEqualsOut = false;
+    if (hadEqualsOut != nullptr) *hadEqualsOut = false;
     nameOut[0] = '\0';
-    if (valueOut != nullptr)
-        valueOut[0] = '\0';
-    if (position == nullptr || *position == '\0')
-        return nullptr;
+    if (valueOut != nullptr) valueOut[0] = '\0';
+    if (position == nullptr || *position == '\0') return nullptr;
 
     int length = 0;
     int equalsAt = -1;
     const char* p = position;
     while (*p != '\0' && *p != '\r' && *p != '\n') {
-        if (valueOut != nullptr && equalsAt < 0 && *p == '=')
-            equalsAt = length;
-        if (length < SCRIPT_LINE_LIMIT - 1)
-            nameOut[length++] = *p;
+        if (valueOut != nullptr && equalsAt < 0 && *p == '=') equalsAt = length;
+        if (length < SCRIPT_LINE_LIMIT - 1) nameOut[length++] = *p;
         p++;
     }
     nameOut[length] = '\0';
@@ -31,8 +26,7 @@ const char* ReadScriptLine(const char* position, char* nameOut, char* valueOut,
     // text with old-style CR line ends keeps the first character of every line.
     if (*p == '\r') {
         p++;
-        if (*p == '\n')
-            p++;
+        if (*p == '\n') p++;
     } else if (*p == '\n') {
         p++;
     }
@@ -40,25 +34,21 @@ const char* ReadScriptLine(const char* position, char* nameOut, char* valueOut,
     if (equalsAt >= 0) {
         ExpandEnvironment(nameOut + equalsAt + 1, valueOut, SCRIPT_LINE_LIMIT);
         nameOut[equalsAt] = '\0';
-        if (hadEqualsOut != nullptr)
-            *hadEqualsOut = true;
+        if (hadEqualsOut != nullptr) *hadEqualsOut = true;
     }
     return p;
 }
 
 char* ReadTextBlock(const char* position) {
     char* block = static_cast<char*>(MemAlloc(TEXT_BLOCK_LIMIT));
-    if (block == nullptr)
-        ReportOutOfMemory();
+    if (block == nullptr) ReportOutOfMemory();
     int length = 0;
     block[0] = '\0';
 
     static char line[SCRIPT_LINE_LIMIT];
     while ((position = ReadScriptLine(position, line, nullptr, nullptr)) != nullptr) {
-        if (length == 0 && line[0] == '{')
-            continue;
-        if (line[0] == '}')
-            break;
+        if (length == 0 && line[0] == '{') continue;
+        if (line[0] == '}') break;
         for (const char* c = line; *c != '\0' && length < TEXT_BLOCK_LIMIT - 1; c++)
             block[length++] = *c;
         while (length > 0 && block[length - 1] == ' ')
@@ -72,13 +62,11 @@ char* ReadTextBlock(const char* position) {
 
 const char* NextArgument(const char* position, char* out) {
     out[0] = '\0';
-    if (position == nullptr || *position == '\0')
-        return nullptr;
+    if (position == nullptr || *position == '\0') return nullptr;
 
     int length = 0;
     auto put = [&](char c) {
-        if (length < SCRIPT_LINE_LIMIT - 1)
-            out[length++] = c;
+        if (length < SCRIPT_LINE_LIMIT - 1) out[length++] = c;
     };
     bool quoted = false;
     const char* p = position;
@@ -87,8 +75,7 @@ const char* NextArgument(const char* position, char* out) {
             if (p[1] == '"') {
                 // At the start of an argument, "" before a comma or the end is an empty quoted run.
                 const bool emptyRun = !quoted && p == position && (p[2] == ',' || p[2] == '\0');
-                if (!emptyRun)
-                    put('"');
+                if (!emptyRun) put('"');
                 p += 2;
                 continue;
             }

@@ -16,8 +16,7 @@ using ScriptArguments = char[SCRIPT_ARGUMENT_COUNT][SCRIPT_LINE_LIMIT];
 // Reads the line at position into nameOut. With valueOut, the first "=" splits the line: the
 // expanded text after it goes to valueOut and *hadEqualsOut (when given) is set. Returns the
 // start of the next line, or null when position is null or at the end of the text.
-const char* ReadScriptLine(const char* position, char* nameOut, char* valueOut,
-                           bool* hadEqualsOut);
+const char* ReadScriptLine(const char* position, char* nameOut, char* valueOut, bool* hadEqualsOut);
 
 // Collects the text block starting at position: leading "{" lines are skipped, a "}" line or the
 // end of the script ends it, each other line loses its trailing spaces and gets CR LF. Returns a

@@ -8,14 +8,13 @@
 #include "platform/text.h"
 
 const char* const CommandTable[SCRIPT_COMMAND_COUNT] = {
-    "Delete", "Text",     "Title",   "Path",     "Silent",   "Overwrite", "Setup",
+    "Delete",   "Text",    "Title",    "Path",    "Silent",   "Overwrite", "Setup",
     "TempMode", "License", "Presetup", "ExtSign", "Shortcut", "SavePath",
 };
 
 int FindScriptCommand(const char* name) {
     for (int i = 0; i < SCRIPT_COMMAND_COUNT; i++) {
-        if (CompareNoCase(name, CommandTable[i]) == 0)
-            return i;
+        if (CompareNoCase(name, CommandTable[i]) == 0) return i;
     }
     return -1;
 }
@@ -45,8 +44,7 @@ void AddInstallText(const char* piece) {
 }
 
 void ApplySilent(const char* value) {
-    if (g_installer.silentMode == 1)
-        return;
+    if (g_installer.silentMode == 1) return;
     g_installer.silentMode = value[0] >= '0' && value[0] <= '9' ? value[0] - '0' : 2;
 }
 
@@ -70,12 +68,11 @@ void ApplyOverwrite(const char* value) {
     }
 }
 
-void Carry(const ScriptHost& host, void* window, int command, bool hadEquals,
-           const char* nextLine, ScriptPhase phase) {
+void Carry(const ScriptHost& host, void* window, int command, bool hadEquals, const char* nextLine,
+           ScriptPhase phase) {
     switch (command) {
     case CommandDelete:
-        if (phase == PhaseDelete && host.deleteMatching != nullptr)
-            host.deleteMatching(g_value);
+        if (phase == PhaseDelete && host.deleteMatching != nullptr) host.deleteMatching(g_value);
         break;
     case CommandText:
         if (phase == PhasePrepare) {
@@ -89,12 +86,10 @@ void Carry(const ScriptHost& host, void* window, int command, bool hadEquals,
         }
         break;
     case CommandTitle:
-        if (phase == PhasePrepare && host.setTitle != nullptr)
-            host.setTitle(window, g_value);
+        if (phase == PhasePrepare && host.setTitle != nullptr) host.setTitle(window, g_value);
         break;
     case CommandPath:
-        if (phase == PhasePrepare && host.applyPath != nullptr)
-            host.applyPath(window, g_value);
+        if (phase == PhasePrepare && host.applyPath != nullptr) host.applyPath(window, g_value);
         break;
     case CommandSilent:
         ApplySilent(g_value);
@@ -108,8 +103,7 @@ void Carry(const ScriptHost& host, void* window, int command, bool hadEquals,
         break;
     case CommandTempMode:
         if (phase == PhaseRead) {
-            if (g_installer.silentMode == 0)
-                g_installer.silentMode = 2;
+            if (g_installer.silentMode == 0) g_installer.silentMode = 2;
             g_installer.tempMode = true;
         } else if (phase == PhaseAccepted && host.applyTempMode != nullptr) {
             host.applyTempMode(window, g_value, g_arguments);
@@ -117,8 +111,7 @@ void Carry(const ScriptHost& host, void* window, int command, bool hadEquals,
         break;
     case CommandLicense:
         if (phase == PhaseLicense) {
-            if (g_value[0] != '\0' && host.setTitle != nullptr)
-                host.setTitle(window, g_value);
+            if (g_value[0] != '\0' && host.setTitle != nullptr) host.setTitle(window, g_value);
             MemFree(g_installer.licenseText);
             g_installer.licenseText = ReadTextBlock(nextLine);
         }
@@ -132,8 +125,7 @@ void Carry(const ScriptHost& host, void* window, int command, bool hadEquals,
             host.createShortcut(g_arguments);
         break;
     case CommandSavePath:
-        if (phase == PhaseRead)
-            g_installer.savePath = true;
+        if (phase == PhaseRead) g_installer.savePath = true;
         break;
     case CommandExtSign:
     default:
@@ -144,14 +136,12 @@ void Carry(const ScriptHost& host, void* window, int command, bool hadEquals,
 }  // namespace
 
 void RunScript(const ScriptHost& host, void* window, const char* script, ScriptPhase phase) {
-    if (script == nullptr)
-        return;
+    if (script == nullptr) return;
     const char* position = script;
     bool hadEquals = false;
     while ((position = ReadScriptLine(position, g_name, g_value, &hadEquals)) != nullptr) {
         SplitArguments(g_value, g_arguments);
         const int command = FindScriptCommand(g_name);
-        if (command >= 0)
-            Carry(host, window, command, hadEquals, position, phase);
+        if (command >= 0) Carry(host, window, command, hadEquals, position, phase);
     }
 }

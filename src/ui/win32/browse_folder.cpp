@@ -13,8 +13,7 @@ constexpr UINT BROWSE_FLAGS = 0x41;  // file-system folders only, new dialog sty
 
 bool BrowseForFolder(HWND owner, const char* title, char* out) {
     IMalloc* allocator = nullptr;
-    if (FAILED(SHGetMalloc(&allocator)) || allocator == nullptr)
-        return false;
+    if (FAILED(SHGetMalloc(&allocator)) || allocator == nullptr) return false;
     // The new dialog style hosts COM objects: the thread must be in OLE's apartment meanwhile.
     const HRESULT ole = OleInitialize(nullptr);
     char displayName[MAX_PATH];
@@ -31,8 +30,7 @@ bool BrowseForFolder(HWND owner, const char* title, char* out) {
         chosen = SHGetPathFromIDListA(item, out) != FALSE;
         allocator->Free(item);
     }
-    if (SUCCEEDED(ole))
-        OleUninitialize();
+    if (SUCCEEDED(ole)) OleUninitialize();
     allocator->Release();
     return chosen;
 }

@@ -9,8 +9,8 @@
 #include "ui/user_interface.h"
 
 int FetchEnglishText(int id, char* buffer, int bufferBytes) {
-    const int length = LoadStringA(GetModuleHandleA(nullptr), static_cast<UINT>(id), buffer,
-                                   bufferBytes);
+    const int length =
+        LoadStringA(GetModuleHandleA(nullptr), static_cast<UINT>(id), buffer, bufferBytes);
     if (length <= 0) {
         buffer[0] = '\0';
         return 0;

@@ -23,9 +23,9 @@
 namespace {
 
 constexpr char DIALOG_NAME[] = "STARTDLG";
-constexpr LPARAM RICH_TEXT_LIMIT = 0x400000;    // characters of log the text window keeps
-constexpr LPARAM CARET_AT_END = 100000000;      // beyond any text: selects the end
-constexpr COLORREF ERROR_COLOUR = 0x0000A0;     // dark red (COLORREF is 0x00BBGGRR)
+constexpr LPARAM RICH_TEXT_LIMIT = 0x400000;  // characters of log the text window keeps
+constexpr LPARAM CARET_AT_END = 100000000;    // beyond any text: selects the end
+constexpr COLORREF ERROR_COLOUR = 0x0000A0;   // dark red (COLORREF is 0x00BBGGRR)
 constexpr DWORD AUTOCOMPLETE_FILESYSTEM_ONLY = 0x10;
 
 const StartDialogSteps* g_steps;
@@ -47,14 +47,12 @@ void ReplaceTextWindow(HWND dialog) {
                                 rect.right - rect.left + 1, rect.bottom - rect.top + 1, dialog,
                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(START_TEXT)),
                                 GetModuleHandleA(nullptr), nullptr);
-    if (rich == nullptr)
-        return;
+    if (rich == nullptr) return;
     SetWindowPos(rich, edit, 0, 0, 0, 0,
                  SWP_NOMOVE | SWP_NOSIZE | SWP_NOOWNERZORDER | SWP_NOACTIVATE);
     DestroyWindow(edit);
     HFONT font = reinterpret_cast<HFONT>(SendMessageA(dialog, WM_GETFONT, 0, 0));
-    if (font != nullptr)
-        SendMessageA(rich, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    if (font != nullptr) SendMessageA(rich, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     SendMessageA(rich, EM_EXLIMITTEXT, 0, RICH_TEXT_LIMIT);
 }
 
@@ -70,8 +68,7 @@ void InitializeDialog(HWND dialog) {
 
     char folder[PATH_LIMIT];
     const DWORD length = GetCurrentDirectoryA(PATH_LIMIT, folder);
-    if (length == 0 || length >= PATH_LIMIT)
-        folder[0] = '\0';
+    if (length == 0 || length >= PATH_LIMIT) folder[0] = '\0';
     HWND box = GetDlgItem(dialog, START_DESTINATION);
     SetWindowTextA(box, folder);
     EnableAutoComplete(box);
@@ -84,8 +81,7 @@ void OnInstall(HWND dialog) {
     GetDlgItemTextA(dialog, START_DESTINATION, destination, PATH_LIMIT);
     if (g_installer.finished) {
         // The button reads "Close": after errors, or after a fatal error that ends the run.
-        if (g_installer.fatalStop)
-            g_installer.stopState = STOP_CLOSED;
+        if (g_installer.fatalStop) g_installer.stopState = STOP_CLOSED;
         EndDialog(dialog, 1);
         return;
     }
@@ -148,15 +144,13 @@ void EnableItem(HWND dialog, int id, bool enable) {
 }
 
 void EnableAutoComplete(HWND box) {
-    if (NtPlatformMajor() < 5)
-        return;
+    if (NtPlatformMajor() < 5) return;
     char className[16];
     HWND edit = box;
     if (GetClassNameA(box, className, sizeof(className)) == 0 ||
         CompareNoCase(className, "EDIT") != 0)
         edit = FindWindowExA(box, nullptr, "EDIT", nullptr);
-    if (edit != nullptr)
-        CallShAutoComplete(edit, AUTOCOMPLETE_FILESYSTEM_ONLY);
+    if (edit != nullptr) CallShAutoComplete(edit, AUTOCOMPLETE_FILESYSTEM_ONLY);
 }
 
 void ShowStartText(HWND dialog, const char* text) {
@@ -166,8 +160,7 @@ void ShowStartText(HWND dialog, const char* text) {
 // ---- The module's front end: the log, the progress bar and the message pump ------------------
 
 void AppendLine(bool isError, const char* text) {
-    if (g_installer.dialogWindow == nullptr)
-        return;
+    if (g_installer.dialogWindow == nullptr) return;
     const DWORD lastError = GetLastError();
     HWND window = TextWindow();
     if (!g_installer.textShown) {
@@ -203,13 +196,11 @@ void AppendLine(bool isError, const char* text) {
 
 void PumpOneMessage() {
     MSG message;
-    if (!PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE))
-        return;
+    if (!PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) return;
     // The dialog's own keys (Enter, Escape, Tab) work only through the dialog manager; without it
     // a keyboard user could not press Cancel during extraction or Close after a fatal error.
     HWND dialog = static_cast<HWND>(g_installer.dialogWindow);
-    if (dialog != nullptr && IsDialogMessageA(dialog, &message))
-        return;
+    if (dialog != nullptr && IsDialogMessageA(dialog, &message)) return;
     TranslateMessage(&message);
     DispatchMessageA(&message);
 }
@@ -218,8 +209,8 @@ void SetProgress(uint64_t total, uint64_t done, uint64_t, uint64_t) {
     if (g_installer.dialogWindow != nullptr) {
         const uint32_t percent =
             ProgressPercent(static_cast<uint32_t>(done), static_cast<uint32_t>(total));
-        SendDlgItemMessageA(static_cast<HWND>(g_installer.dialogWindow), START_PROGRESS,
-                            PBM_SETPOS, percent, 0);
+        SendDlgItemMessageA(static_cast<HWND>(g_installer.dialogWindow), START_PROGRESS, PBM_SETPOS,
+                            percent, 0);
     }
     PumpOneMessage();
 }

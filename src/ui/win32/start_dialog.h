@@ -15,8 +15,8 @@ constexpr int START_PROGRESS = 104;
 constexpr int START_LOGO = 105;
 
 struct StartDialogSteps {
-    HICON icon;     // the dialog's large icon, or null
-    HBITMAP logo;   // the picture at the left, or null
+    HICON icon;    // the dialog's large icon, or null
+    HBITMAP logo;  // the picture at the left, or null
     // The run's work when the dialog opens (its controls are ready; it is not yet visible).
     void (*initialize)(HWND dialog);
     // The Install command with the destination as typed (PATH_LIMIT bytes).

@@ -1,4 +1,5 @@
-// ui/win32/system_libraries.cpp - loading system libraries safely and the functions older Windows lack.
+// ui/win32/system_libraries.cpp - safe loading of system libraries; functions older Windows lack.
+// lack.
 #include "ui/win32/system_libraries.h"
 
 #include <commctrl.h>
@@ -19,8 +20,8 @@ constexpr DWORD LOAD_LIBRARY_SEARCH_SYSTEM32_FLAG = 0x00000800;
 // on systems without SetDefaultDllDirectories (Windows 2000 to Vista, 7 without KB2533623):
 // loaded from the system folder first, they are found already loaded later.
 const char* const LATE_SYSTEM_LIBRARIES[] = {
-    "uxtheme.dll", "userenv.dll", "setupapi.dll", "apphelp.dll", "propsys.dll", "dwmapi.dll",
-    "cryptbase.dll", "oleacc.dll", "clbcatq.dll", "version.dll", "ntmarta.dll", "profapi.dll",
+    "uxtheme.dll",   "userenv.dll", "setupapi.dll", "apphelp.dll", "propsys.dll", "dwmapi.dll",
+    "cryptbase.dll", "oleacc.dll",  "clbcatq.dll",  "version.dll", "ntmarta.dll", "profapi.dll",
 };
 
 ShAutoCompleteFn g_shAutoComplete;
@@ -41,12 +42,10 @@ Function KernelFunction(const char* name) {
 
 void HardenLibrarySearch() {
     auto setDefault = KernelFunction<SetDefaultDllDirectoriesFn>("SetDefaultDllDirectories");
-    if (setDefault != nullptr && setDefault(LOAD_LIBRARY_SEARCH_SYSTEM32_FLAG))
-        return;
+    if (setDefault != nullptr && setDefault(LOAD_LIBRARY_SEARCH_SYSTEM32_FLAG)) return;
     // Windows XP SP1 and later: at least the current folder leaves the search order.
     auto setDllDirectory = KernelFunction<SetDllDirectoryAFn>("SetDllDirectoryA");
-    if (setDllDirectory != nullptr)
-        setDllDirectory("");
+    if (setDllDirectory != nullptr) setDllDirectory("");
     for (const char* name : LATE_SYSTEM_LIBRARIES)
         LoadSystemLibrary(name);
 }
@@ -54,19 +53,20 @@ void HardenLibrarySearch() {
 HMODULE LoadSystemLibrary(const char* name) {
     char path[MAX_PATH];
     const UINT folderLength = GetSystemDirectoryA(path, MAX_PATH);
-    if (folderLength == 0 || folderLength >= MAX_PATH)
-        return nullptr;
-    if (path[folderLength - 1] != '\\' && !TextAppendBounded(path, "\\", MAX_PATH))
-        return nullptr;
-    if (!TextAppendBounded(path, name, MAX_PATH))
-        return nullptr;
+    if (folderLength == 0 || folderLength >= MAX_PATH) return nullptr;
+    if (path[folderLength - 1] != '\\' && !TextAppendBounded(path, "\\", MAX_PATH)) return nullptr;
+    if (!TextAppendBounded(path, name, MAX_PATH)) return nullptr;
     return LoadLibraryA(path);
 }
 
 void InitCommonControlClasses(DWORD classMask) {
-    HMODULE library = LoadSystemLibrary("COMCTL32.DLL");
-    if (library == nullptr)
-        return;
+    // The module imports comctl32, so it is loaded before the program starts, in the version 6
+    // that the manifest asks for: the bare name finds that module and never starts a search. A
+    // full system path would load the older version 5 beside it.
+    HMODULE library = GetModuleHandleA("COMCTL32.DLL") != nullptr
+                          ? LoadLibraryA("COMCTL32.DLL")
+                          : LoadSystemLibrary("COMCTL32.DLL");
+    if (library == nullptr) return;
     auto initEx = LookUp<InitCommonControlsExFn>(library, "InitCommonControlsEx");
     if (initEx != nullptr) {
         INITCOMMONCONTROLSEX init;
@@ -81,11 +81,9 @@ bool CallShAutoComplete(HWND edit, DWORD flags) {
     if (g_shAutoComplete == nullptr) {
         // Only when something else loaded shlwapi: completion is not worth loading a library.
         HMODULE shlwapi = GetModuleHandleA("shlwapi.dll");
-        if (shlwapi == nullptr)
-            return false;
+        if (shlwapi == nullptr) return false;
         g_shAutoComplete = LookUp<ShAutoCompleteFn>(shlwapi, "SHAutoComplete");
-        if (g_shAutoComplete == nullptr)
-            return false;
+        if (g_shAutoComplete == nullptr) return false;
     }
     return SUCCEEDED(g_shAutoComplete(edit, flags));
 }

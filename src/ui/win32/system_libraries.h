@@ -1,4 +1,5 @@
-// ui/win32/system_libraries.h - loading system libraries safely and the functions older Windows lack.
+// ui/win32/system_libraries.h - safe loading of system libraries; functions older Windows lack.
+// lack.
 //
 // A setup program usually runs from a downloads folder, where a planted DLL with the name of a
 // system library would be loaded in its place. HardenLibrarySearch takes the program's own and

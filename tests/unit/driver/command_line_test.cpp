@@ -43,8 +43,7 @@ INSTANTIATE_TEST_SUITE_P(
         // An opening quote without its partner: no tail and no silent mode.
         CommandLineCase{"\"C:\\setup.exe -s", "", false},
         // A tail of spaces only is dropped, so nothing reaches setup programs.
-        CommandLineCase{"setup.exe    ", "", false},
-        CommandLineCase{"setup.exe", "", false},
+        CommandLineCase{"setup.exe    ", "", false}, CommandLineCase{"setup.exe", "", false},
         CommandLineCase{"", "", false}));
 
 TEST(CommandLineLimits, LongTailIsCutToTheBuffer) {

@@ -113,18 +113,14 @@ TEST_P(NextArgumentTest, Splits) {
 INSTANTIATE_TEST_SUITE_P(
     Values, NextArgumentTest,
     ::testing::Values(
-        ArgumentCase{"a, \"b,c\" ,d", {"a", "b,c ", "d"}},
-        ArgumentCase{"\"\",x", {"", "x"}},
-        ArgumentCase{"\"\"", {""}},
-        ArgumentCase{"x\"\"y", {"x\"y"}},
+        ArgumentCase{"a, \"b,c\" ,d", {"a", "b,c ", "d"}}, ArgumentCase{"\"\",x", {"", "x"}},
+        ArgumentCase{"\"\"", {""}}, ArgumentCase{"x\"\"y", {"x\"y"}},
         ArgumentCase{"\"a\"\"b\",c", {"a\"b", "c"}},
         // A quote with no partner later in the value is an ordinary character.
         ArgumentCase{"5\" disk, b", {"5\" disk", "b"}},
         // Spaces before a comma and at the very start are kept; tabs after a comma are skipped.
-        ArgumentCase{"  a ,\t\t b", {"  a ", "b"}},
-        ArgumentCase{"a,,c", {"a", "", "c"}},
-        ArgumentCase{"1,2,3,4,5,6,7,8", {"1", "2", "3", "4", "5", "6"}},
-        ArgumentCase{"", {}}));
+        ArgumentCase{"  a ,\t\t b", {"  a ", "b"}}, ArgumentCase{"a,,c", {"a", "", "c"}},
+        ArgumentCase{"1,2,3,4,5,6,7,8", {"1", "2", "3", "4", "5", "6"}}, ArgumentCase{"", {}}));
 
 TEST(NextArgument, EndOfValue) {
     char out[SCRIPT_LINE_LIMIT] = "junk";

@@ -14,15 +14,21 @@ std::vector<std::string> g_calls;
 
 ScriptHost RecordingHost() {
     ScriptHost host{};
-    host.setTitle = [](void*, const char* title) { g_calls.push_back("title:" + std::string(title)); };
-    host.applyPath = [](void*, const char* value) { g_calls.push_back("path:" + std::string(value)); };
+    host.setTitle = [](void*, const char* title) {
+        g_calls.push_back("title:" + std::string(title));
+    };
+    host.applyPath = [](void*, const char* value) {
+        g_calls.push_back("path:" + std::string(value));
+    };
     host.applyTempMode = [](void*, const char* value, ScriptArguments arguments) {
         g_calls.push_back("temp:" + std::string(value) + "|" + arguments[0] + "|" + arguments[1]);
     };
     host.runSetupProgram = [](char* commandLine, bool isPresetup) {
         g_calls.push_back(std::string(isPresetup ? "presetup:" : "setup:") + commandLine);
     };
-    host.deleteMatching = [](const char* mask) { g_calls.push_back("delete:" + std::string(mask)); };
+    host.deleteMatching = [](const char* mask) {
+        g_calls.push_back("delete:" + std::string(mask));
+    };
     host.createShortcut = [](ScriptArguments arguments) {
         g_calls.push_back("shortcut:" + std::string(arguments[0]) + "|" + arguments[1] + "|" +
                           arguments[4]);
@@ -66,14 +72,15 @@ TEST_F(ScriptRunnerTest, EachCommandActsInItsPhaseInLineOrder) {
         "License=Terms\n"
         "ExtSign=whatever\n");
     const std::vector<std::string> expected = {
-        "phase 7",
-        "phase 0", "path:C:\\Tools", "title:My title",
-        "phase 3", "title:Terms",
-        "phase 1", "temp:Continue?@Caption|Continue?@Caption|",
-        "phase 5", "presetup:prep.exe",
-        "phase 2", "delete:*.bak",
-        "phase 6", "shortcut:D|prog.exe -f|Start it",
-        "phase 4", "setup:second.exe", "setup:first.exe",
+        "phase 7",         "phase 0",
+        "path:C:\\Tools",  "title:My title",
+        "phase 3",         "title:Terms",
+        "phase 1",         "temp:Continue?@Caption|Continue?@Caption|",
+        "phase 5",         "presetup:prep.exe",
+        "phase 2",         "delete:*.bak",
+        "phase 6",         "shortcut:D|prog.exe -f|Start it",
+        "phase 4",         "setup:second.exe",
+        "setup:first.exe",
     };
     EXPECT_EQ(g_calls, expected);
     EXPECT_TRUE(g_installer.tempMode);
@@ -83,7 +90,7 @@ TEST_F(ScriptRunnerTest, EachCommandActsInItsPhaseInLineOrder) {
 TEST_F(ScriptRunnerTest, NamesIgnoreCaseButNotSpaces) {
     RunAllPhases("path=C:\\A\nPath = C:\\B\nTITLE=x\n Title=y\n;Title=z\nTitles=w\n");
     const std::vector<std::string> expected = {"phase 7", "phase 0", "path:C:\\A", "title:x",
-                                               "phase 3", "phase 1", "phase 5", "phase 2",
+                                               "phase 3", "phase 1", "phase 5",    "phase 2",
                                                "phase 6", "phase 4"};
     EXPECT_EQ(g_calls, expected);
 }
@@ -111,7 +118,7 @@ TEST_F(ScriptRunnerTest, OverwriteByFirstCharacter) {
         const char* script;
         bool overwriteAll, skipExisting;
     } cases[] = {
-        {"Overwrite\n", true, false},   {"Overwrite=1\n", true, false},
+        {"Overwrite\n", true, false},    {"Overwrite=1\n", true, false},
         {"Overwrite=0\n", false, false}, {"Overwrite=2\n", false, true},
         {"Overwrite=9\n", true, true},  // no change from the state set below
     };
