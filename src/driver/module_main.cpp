@@ -56,10 +56,15 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     SHGetMalloc(&shellAllocator);
 
     const StartDialogSteps steps = StartDialogStepsFor(appIcon, logoBitmap);
-    RunStartDialog(&steps);
+    // A dialog that could not be created ran no step of the run: the setup programs must not
+    // start on a destination that was never installed.
+    const bool dialogRan = RunStartDialog(&steps) != -1;
+    if (!dialogRan) g_errorReport.RecordCode(ExitCode::Fatal);
     g_installer.dialogWindow = nullptr;
+    // Message boxes from now on have no owner; the destroyed dialog would make them fail unseen.
+    g_installer.messageOwner = nullptr;
 
-    if (g_installer.stopState == STOP_NONE && g_installer.errorCount == 0)
+    if (dialogRan && g_installer.stopState == STOP_NONE && g_installer.errorCount == 0)
         RunScript(MODULE_SCRIPT_HOST, nullptr, g_installer.script, PhaseFinal);
 
     if (richEdit1 != nullptr) FreeLibrary(richEdit1);

@@ -266,5 +266,15 @@ if make_setup fatal $'Title=Zovex E2E Fatal\r\nOverwrite=0\r\n'; then
 fi
 end
 
+begin "without a display the dialog cannot open: nothing runs, exit code 2"
+if make_setup nodisplay $'Title=Zovex E2E No Display\r\n'; then
+  (cd "$work/nodisplay" && env -u DISPLAY "$wine_run" "$work/nodisplay/setup.exe" /s) \
+    >"$work/nodisplay/run.log" 2>&1 &
+  setup_pid=$!
+  expect_exit 2
+  [ -e "$work/nodisplay/readme.txt" ] && fail "readme.txt was installed"
+fi
+end
+
 echo "$passed passed, $failed failed"
 [ $failed -eq 0 ]
