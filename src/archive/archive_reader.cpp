@@ -68,8 +68,7 @@ bool ArchiveReader::SearchSignature() {
     HeapOwner<uint8_t> window = HeapOwner<uint8_t>::AllocateOrDie(SFX_SEARCH_BUFFER);
     const int got = Read(window.Get(), SFX_SEARCH_READ);
     for (int at = 0; at + SIGNATURE_SIZE <= got; at++) {
-        if (window.Get()[at] == SIGNATURE[0] &&
-            SameBytes(window.Get() + at, SIGNATURE, SIGNATURE_SIZE) == 0) {
+        if (IsSignatureAt(window.Get() + at)) {
             sfxOffset = static_cast<uint32_t>(searchStart + at);
             uint8_t again[SIGNATURE_SIZE];
             return Seek(sfxOffset, SeekOrigin::BEGIN) &&
@@ -84,7 +83,7 @@ bool ArchiveReader::Identify(bool allowBrokenHeader) {
     uint8_t start[SIGNATURE_SIZE];
     if (Read(start, SIGNATURE_SIZE) != SIGNATURE_SIZE) return false;
     sfxOffset = 0;
-    if (SameBytes(start, SIGNATURE, SIGNATURE_SIZE) != 0 && !SearchSignature()) return false;
+    if (!IsSignatureAt(start) && !SearchSignature()) return false;
 
     // A header that cannot be read at all leaves nothing to skip to: refused even when a damaged
     // header is tolerated.

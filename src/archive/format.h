@@ -15,8 +15,25 @@
 
 // ---- Signature and search window ----------------------------------------------------------------
 
+// The signature is "Kvo!" 0x1A 0x07 0x00. Its first byte is kept apart from the other six: the
+// module is searched for an appended archive, and if its own code or data held the seven bytes
+// together the search would find the module instead of the archive.
 constexpr int SIGNATURE_SIZE = 7;
-constexpr uint8_t SIGNATURE[SIGNATURE_SIZE] = {'K', 'v', 'o', '!', 0x1A, 0x07, 0x00};
+constexpr uint8_t SIGNATURE_FIRST = 'K';
+constexpr uint8_t SIGNATURE_REST[SIGNATURE_SIZE - 1] = {'v', 'o', '!', 0x1A, 0x07, 0x00};
+
+inline bool IsSignatureAt(const uint8_t* bytes) {
+    if (bytes[0] != SIGNATURE_FIRST) return false;
+    for (int i = 1; i < SIGNATURE_SIZE; i++) {
+        if (bytes[i] != SIGNATURE_REST[i - 1]) return false;
+    }
+    return true;
+}
+
+inline void CopySignature(uint8_t* out) {
+    out[0] = SIGNATURE_FIRST;
+    for (int i = 1; i < SIGNATURE_SIZE; i++) out[i] = SIGNATURE_REST[i - 1];
+}
 
 // A setup program carries its archive behind the module: the reader looks for the signature in
 // the first 512 KiB. After the 7 bytes read at offset 0 it reads one window of 512 KiB less 16 and

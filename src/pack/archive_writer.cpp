@@ -24,7 +24,9 @@ void ArchiveWriter::WriteBytes(const std::vector<uint8_t>& bytes) {
 
 void ArchiveWriter::Begin(uint16_t archiveFlags) {
     out.Seek(0, SeekOrigin::END);
-    out.Write(SIGNATURE, SIGNATURE_SIZE);
+    uint8_t signature[SIGNATURE_SIZE];
+    CopySignature(signature);
+    out.Write(signature, SIGNATURE_SIZE);
     WriteBytes(EncodeArchiveHeader(archiveFlags));
 }
 

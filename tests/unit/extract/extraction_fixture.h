@@ -29,7 +29,8 @@ inline uint32_t DataCrc(const std::string& data) {
 class ArchiveBuilder {
 public:
     explicit ArchiveBuilder(uint16_t archiveFlags = 0) {
-        bytes.assign(SIGNATURE, SIGNATURE + SIGNATURE_SIZE);
+        bytes.resize(SIGNATURE_SIZE);
+        CopySignature(bytes.data());
         Append(EncodeArchiveHeader(archiveFlags));
     }
 
