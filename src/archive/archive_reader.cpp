@@ -4,7 +4,7 @@
 #include "archive/header_buffer.h"
 #include "archive/name_decoder.h"
 #include "crypt/wipe.h"
-#include "extract/error_report.h"
+#include "platform/fault_report.h"
 #include "platform/text.h"
 #include "ui/string_table.h"
 #include "ui/user_interface.h"

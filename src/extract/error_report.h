@@ -3,40 +3,12 @@
 // One process-wide ErrorReport decides the exit code. Codes only rise between the two resets of a
 // run (before the comment is read and before extraction): warnings and cancellation never replace
 // a code, a fatal error replaces only a warning, and every other error replaces whatever was
-// recorded. The reports declared in platform/fault_report.h are defined beside these functions.
+// recorded. Everything declared in platform/fault_report.h is defined in error_report.cpp.
 #pragma once
 
 #include <cstdint>
 
-enum class ExitCode : int32_t {
-    Done = 0,            // nothing went wrong
-    NonFatal = 1,        // a problem that skipped part of the work
-    Fatal = 2,           // read, seek or close error; no archive after a volume switch
-    DataDamaged = 3,     // CRC mismatch, bad block header, NTFS stream name too long
-    WriteFailed = 5,     // write retry cancelled, or the output name is a device
-    OpenFailed = 6,      // an archive could not be opened
-    NoMemory = 8,        // an allocation failed
-    CreateFailed = 9,    // an output file or folder could not be created
-    Cancelled = 255,     // the user cancelled
-};
-
-struct ErrorReport {
-    ExitCode exitCode;
-
-    void Reset() { exitCode = ExitCode::Done; }
-    // Raises exitCode by the priority rule.
-    void RecordCode(ExitCode code);
-};
-
-extern ErrorReport g_errorReport;
-
-// Records code, closes every open file (deleting incomplete output), lets the user read the log
-// (FinishAfterFatalError) and ends the process with code itself, not with the recorded code.
-[[noreturn]] void Terminate(ExitCode code);
-
-// Called after every packed read and unpacked write: past the first 100 ms after its first call it
-// ends the run with 255 when a stop was requested, and otherwise dispatches one window message.
-void PollUserBreak();
+#include "platform/fault_report.h"
 
 // The clock rule of PollUserBreak, apart from the clock so that it can be tested.
 struct UserBreakClock {
