@@ -1,21 +1,43 @@
 // cli/commands/cli_options.cpp - the command line of kvo, parsed into one request.
 #include "cli/commands/cli_options.h"
 
+#include "crypt/key_setup.h"
+
 const char* const CLI_USAGE =
-    "usage: kvo a [-m0..-m5] [-s] [-z COMMENT_FILE] [-y] ARCHIVE FILES...  add files and folders\n"
-    "       kvo l ARCHIVE                                                 list the entries\n"
-    "       kvo t ARCHIVE                                                 test every entry\n"
+    "usage: kvo a [-m0..-m5] [-s] [-z SCRIPT] [-p[PW]|-hp[PW]] [--sfx[=MODULE]] [-y] ARCHIVE FILES...\n"
+    "                                  add files and folders to a new archive or setup program\n"
+    "       kvo x [-y] [-o+|-o-] [-p[PW]] ARCHIVE [DEST]  extract into DEST (default: here)\n"
+    "       kvo l [-p[PW]] ARCHIVE                        list the entries\n"
+    "       kvo t [-p[PW]] ARCHIVE                        test every entry\n"
     "  -m0  store; -m1 fastest .. -m5 best packing (default -m3)\n"
     "  -s   solid: the files are packed as one stream\n"
     "  -z   take the archive comment (the installer script) from a file\n"
-    "  -y   replace an existing archive\n";
+    "  -p   encrypt the files' data (a), or the password to read with; without PW it is asked\n"
+    "  -hp  encrypt the headers too: names and the comment need the password\n"
+    "  --sfx  write a setup program: the installer module (default zovexsfx.exe beside kvo),\n"
+    "         then the archive\n"
+    "  -y   a: replace an existing archive; x: replace existing files (as -o+)\n"
+    "  -o+  replace existing files; -o- keep them (x); otherwise kvo asks on a terminal\n";
 
 namespace {
+
+// -p and -hp take the rest of the option as the password.
+bool TakePassword(const std::string& option, size_t prefix, CliRequest& request,
+                  std::string& error) {
+    request.passwordOption = true;
+    request.password = option.substr(prefix);
+    if (request.password.size() >= static_cast<size_t>(PASSWORD_BYTES)) {
+        error = "the password is longer than " + std::to_string(PASSWORD_BYTES - 1) + " bytes";
+        return false;
+    }
+    return true;
+}
 
 bool ParseOption(const std::vector<std::string>& args, size_t& at, CliRequest& request,
                  std::string& error) {
     const std::string& option = args[at];
     const bool adding = request.command == CliCommand::Add;
+    const bool extracting = request.command == CliCommand::Extract;
     if (adding && option.size() == 3 && option.compare(0, 2, "-m") == 0 && option[2] >= '0' &&
         option[2] <= '5') {
         request.method = option[2] - '0';
@@ -25,8 +47,13 @@ bool ParseOption(const std::vector<std::string>& args, size_t& at, CliRequest& r
         request.solid = true;
         return true;
     }
-    if (adding && option == "-y") {
+    if ((adding || extracting) && option == "-y") {
         request.assumeYes = true;
+        if (extracting) request.replace = ReplacePolicy::All;
+        return true;
+    }
+    if (extracting && (option == "-o+" || option == "-o-")) {
+        request.replace = option[2] == '+' ? ReplacePolicy::All : ReplacePolicy::Never;
         return true;
     }
     if (adding && option.compare(0, 2, "-z") == 0) {
@@ -36,6 +63,20 @@ bool ParseOption(const std::vector<std::string>& args, size_t& at, CliRequest& r
             request.commentFile = args[++at];
         } else {
             error = "option -z needs a file name";
+            return false;
+        }
+        return true;
+    }
+    if (adding && option.compare(0, 3, "-hp") == 0) {
+        request.encryptHeaders = true;
+        return TakePassword(option, 3, request, error);
+    }
+    if (option.compare(0, 2, "-p") == 0) return TakePassword(option, 2, request, error);
+    if (adding && (option == "--sfx" || option.compare(0, 6, "--sfx=") == 0)) {
+        request.sfx = true;
+        request.sfxModule = option.size() > 6 ? option.substr(6) : "";
+        if (option.size() == 6 && option.back() == '=') {
+            error = "option --sfx= needs a module file";
             return false;
         }
         return true;
@@ -55,6 +96,8 @@ bool ParseCommandLine(const std::vector<std::string>& args, CliRequest& request,
     const std::string& command = args[0];
     if (command == "a") {
         request.command = CliCommand::Add;
+    } else if (command == "x") {
+        request.command = CliCommand::Extract;
     } else if (command == "l") {
         request.command = CliCommand::List;
     } else if (command == "t") {
@@ -85,6 +128,10 @@ bool ParseCommandLine(const std::vector<std::string>& args, CliRequest& request,
     if (request.command == CliCommand::Add && request.files.empty()) {
         error = "no files to add";
         return false;
+    }
+    if (request.command == CliCommand::Extract && !request.files.empty()) {
+        request.destination = request.files[0];
+        request.files.erase(request.files.begin());
     }
     if (request.command != CliCommand::Add && !request.files.empty()) {
         error = "unexpected argument " + request.files[0];

@@ -1,23 +1,35 @@
 // cli/commands/cli_options.h - the command line of kvo, parsed into one request.
 //
-// kvo COMMAND [OPTIONS] ARCHIVE [FILES...]; options may also follow the archive name, and `--`
-// ends them. Each option is known to the commands it applies to; anything else is refused with a
-// message, never guessed at.
+// kvo COMMAND [OPTIONS] ARCHIVE [FILES... | DEST]; options may also follow the archive name, and
+// `--` ends them. Each option is known to the commands it applies to; anything else is refused
+// with a message, never guessed at.
 #pragma once
 
 #include <string>
 #include <vector>
 
-enum class CliCommand { Add, List, Test };
+enum class CliCommand { Add, List, Test, Extract };
+
+// What `kvo x` does with a file that already exists.
+enum class ReplacePolicy { Ask, All, Never };
 
 struct CliRequest {
     CliCommand command = CliCommand::List;
     int method = 3;           // -m0 (store) .. -m5 (best)
     bool solid = false;       // -s: one LZ stream through all files
-    bool assumeYes = false;   // -y: replace an existing archive
+    bool assumeYes = false;   // -y: replace an existing archive (a) or existing files (x)
+    ReplacePolicy replace = ReplacePolicy::Ask;  // -o+ / -o- (x); -y also means -o+
     std::string commentFile;  // -z FILE
+    // -p[PW] / -hp[PW]. Without a text after the option the password is asked on the terminal:
+    // before packing for `a`, when the archive needs it for the others.
+    bool passwordOption = false;
+    std::string password;         // UTF-8, as given
+    bool encryptHeaders = false;  // -hp (a)
+    bool sfx = false;             // --sfx[=MODULE] (a): write a setup program
+    std::string sfxModule;        // empty: the module beside the kvo program
     std::string archive;
-    std::vector<std::string> files;
+    std::vector<std::string> files;  // a: what to add
+    std::string destination;         // x: the folder to extract into (empty: the current one)
 };
 
 // Text printed for `kvo`, `kvo -h` and every usage error.

@@ -1,4 +1,4 @@
-// cli/commands/commands.h - the commands of kvo: add, list, test.
+// cli/commands/commands.h - the commands of kvo: add, extract, list, test.
 //
 // Each returns the process exit code: the error report's code, or a code of its own for problems
 // the report does not see (usage, existing output, unreadable input).
@@ -10,6 +10,7 @@
 #include "cli/commands/cli_options.h"
 
 int RunAdd(const CliRequest& request);
+int RunExtract(const CliRequest& request);
 int RunList(const CliRequest& request);
 int RunTest(const CliRequest& request);
 // Parses the arguments (after the program name, UTF-8) and runs the command; usage errors print

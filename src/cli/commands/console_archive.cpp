@@ -1,14 +1,25 @@
 // cli/commands/console_archive.cpp - opening an archive for kvo and showing its names.
 #include "cli/commands/console_archive.h"
 
+#include <cstdio>
 #include <filesystem>
 
 #include "archive/archive_reader.h"
+#include "cli/commands/cli_options.h"
+#include "cli/commands/passwords.h"
 #include "extract/error_report.h"
 #include "pack/archive_inputs.h"
 #include "platform/text.h"
 #include "ui/string_table.h"
 #include "ui/user_interface.h"
+
+int TakeReadPassword(const CliRequest& request, ArchiveOptions& options) {
+    if (request.password.empty()) return 0;
+    std::string error;
+    if (PasswordToAnsi(request.password, options.password, error)) return 0;
+    fprintf(stderr, "kvo: %s\n", error.c_str());
+    return static_cast<int>(ExitCode::Fatal);
+}
 
 int OpenArchiveForReading(ArchiveReader& reader, const std::string& name) {
     std::string narrow;

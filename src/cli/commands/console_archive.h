@@ -4,7 +4,13 @@
 #include <string>
 
 class ArchiveReader;
+struct ArchiveOptions;
+struct CliRequest;
 struct FileEntry;
+
+// The password given with -p into the options that the reader is made with (for encrypted
+// headers; the entries take it from there). 0, or the exit code after a message.
+int TakeReadPassword(const CliRequest& request, ArchiveOptions& options);
 
 // Opens and identifies the archive for reading. 0 on success, otherwise the exit code: 6 when it
 // cannot be opened, the recorded code or 2 when it is not an acceptable archive (the reader has

@@ -32,7 +32,9 @@ std::string AttributeText(const FileEntry& entry, bool isFolder) {
 }  // namespace
 
 int RunList(const CliRequest& request) {
-    ArchiveReader reader;
+    ArchiveOptions options;
+    if (const int failed = TakeReadPassword(request, options)) return failed;
+    ArchiveReader reader(&options);
     if (const int failed = OpenArchiveForReading(reader, request.archive)) return failed;
     printf("Archive %s%s%s%s\n", reader.Name(), reader.isSolid ? ", solid" : "",
            reader.isVolume ? ", volume" : "", reader.encryptedHeaders ? ", encrypted headers" : "");

@@ -23,6 +23,8 @@ int RunKvo(const std::vector<std::string>& args) {
     switch (request.command) {
     case CliCommand::Add:
         return RunAdd(request);
+    case CliCommand::Extract:
+        return RunExtract(request);
     case CliCommand::List:
         return RunList(request);
     case CliCommand::Test:

@@ -7,6 +7,7 @@
 #include "cli/commands/commands.h"
 #include "cli/commands/console_archive.h"
 #include "extract/error_report.h"
+#include "extract/installer_state.h"
 #include "extract/packed_stream.h"
 #include "ui/string_table.h"
 #include "ui/user_interface.h"
@@ -21,13 +22,17 @@ bool CanUnpack(const FileEntry& entry) {
 }
 
 // Unpacks the file entry just read in test mode; true when its CRC matched.
-bool TestEntry(ArchiveReader& reader, PackedStream& stream, LzDecoder& decoder) {
+bool TestEntry(ArchiveReader& reader, PackedStream& stream, LzDecoder& decoder,
+               const char* password) {
     const FileEntry& entry = reader.fileEntry;
     stream.packedRead = 0;
     stream.plainWritten = 0;
     stream.plainCrc = CRC32_INIT;
     stream.packedCrc = CRC32_INIT;
-    stream.SetDecryption(0, nullptr, nullptr, false);
+    const bool encrypted = (entry.flags & FILE_ENCRYPTED) != 0;
+    stream.SetDecryption(encrypted ? entry.unpVersion : 0, password,
+                         (entry.flags & FILE_HAS_SALT) != 0 ? entry.salt : nullptr,
+                         entry.unpVersion >= UNP_VERSION_36);
     stream.packedLeft = entry.packSize;
     stream.Attach(&reader, nullptr);
     stream.testMode = true;
@@ -47,7 +52,9 @@ bool TestEntry(ArchiveReader& reader, PackedStream& stream, LzDecoder& decoder) 
 }  // namespace
 
 int RunTest(const CliRequest& request) {
-    ArchiveReader reader;
+    ArchiveOptions options;
+    if (const int failed = TakeReadPassword(request, options)) return failed;
+    ArchiveReader reader(&options);
     if (const int failed = OpenArchiveForReading(reader, request.archive)) return failed;
     PackedStream stream;
     stream.archiveSize = reader.Length();
@@ -61,23 +68,32 @@ int RunTest(const CliRequest& request) {
             (reader.fileEntry.flags & FILE_CONT_PREV) == 0) {
             const FileEntry& entry = reader.fileEntry;
             const std::string name = DisplayName(entry);
-            if ((entry.flags & FILE_ENCRYPTED) != 0) {
-                LogMessage("%s is encrypted; it was not tested", name.c_str());
-                g_errorReport.RecordCode(ExitCode::NonFatal);
-            } else if (!CanUnpack(entry)) {
+            const bool encrypted = (entry.flags & FILE_ENCRYPTED) != 0;
+            // The password of encrypted headers also opens the entries; otherwise it is asked
+            // once, at the first encrypted entry, as the extraction does.
+            if (encrypted && options.password[0] == 0 &&
+                !AskPassword(options.password, name.c_str())) {
+                ShowError(LoadText(MSG_WRONG_PASSWORD), name.c_str());
+                break;
+            }
+            if (!CanUnpack(entry)) {
                 LogMessage(LoadText(MSG_UNKNOWN_METHOD), name.c_str());
                 g_errorReport.RecordCode(ExitCode::NonFatal);
-            } else if (TestEntry(reader, stream, decoder)) {
+            } else if (TestEntry(reader, stream, decoder, options.password)) {
                 ShowMessage("Testing %s  OK", name.c_str());
                 tested++;
             } else {
-                LogMessage(LoadText(MSG_CRC_FAILED), name.c_str());
+                LogMessage(LoadText(encrypted ? MSG_ENCRYPTED_CRC_FAILED : MSG_CRC_FAILED),
+                           name.c_str());
                 g_errorReport.RecordCode(ExitCode::DataDamaged);
             }
             if (!reader.IsOpen() || stream.nextVolumeMissing) break;
         }
         reader.SkipBlock();
     }
+    WipePassword();
+    if (g_installer.stopState != STOP_NONE && g_errorReport.exitCode == ExitCode::Done)
+        return static_cast<int>(ExitCode::Cancelled);
     if (g_errorReport.exitCode == ExitCode::Done) ShowMessage("All OK (%d files)", tested);
     return static_cast<int>(g_errorReport.exitCode);
 }

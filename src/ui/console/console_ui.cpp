@@ -2,14 +2,15 @@
 //
 // Normal lines go to stdout, error lines and prompts to stderr. Prompts read a line from stdin
 // only when it is a terminal; without one (scripts, pipes, CI) every prompt answers Cancel, which
-// stops the run, so kvo never waits for input that cannot come. A password is never read from the
-// terminal (it would echo): kvo takes it with -p, and the prompt only says so.
+// stops the run, so kvo never waits for input that cannot come. A password is read with the
+// terminal's echo off.
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
 
 #include "extract/installer_state.h"
+#include "platform/console_input.h"
 #include "ui/front_end.h"
 #include "ui/string_table.h"
 #include "ui/user_interface.h"
@@ -29,18 +30,9 @@ void EraseProgress() {
 // One answer line from a terminal into line (at most lineBytes - 1 bytes, no line end). False when
 // stdin is no terminal or has ended.
 bool ReadAnswer(char* line, int lineBytes) {
-    if (!isatty(STDIN_FILENO)) return false;
+    if (!InputIsTerminal()) return false;
     fflush(stderr);
-    if (fgets(line, lineBytes, stdin) == nullptr) return false;
-    size_t end = strcspn(line, "\r\n");
-    if (line[end] == 0) {
-        // The answer was longer than the buffer: drop the rest so it is not the next answer.
-        int c;
-        while ((c = getchar()) != EOF && c != '\n') {
-        }
-    }
-    line[end] = 0;
-    return true;
+    return FinishAnswerLine(line, fgets(line, lineBytes, stdin) != nullptr);
 }
 
 }  // namespace
@@ -83,10 +75,15 @@ void FinishAfterFatalError() {
     g_installer.fatalStop = true;
 }
 
-bool RunPasswordPrompt(const char* fileName, char*) {
+bool RunPasswordPrompt(const char* fileName, char* out) {
     EraseProgress();
-    fprintf(stderr, "%s is encrypted: give the password with -p\n", fileName);
-    return false;
+    if (!InputIsTerminal()) {
+        fprintf(stderr, "%s is encrypted: give the password with -p\n", fileName);
+        return false;
+    }
+    fprintf(stderr, "Enter password for the encrypted file %s: ", fileName);
+    fflush(stderr);
+    return ReadHiddenLine(out, PASSWORD_LIMIT);
 }
 
 ReplaceChoice RunReplacePrompt(const char* name, uint32_t, uint32_t) {

@@ -73,7 +73,7 @@ TEST(CliOptions, RefusedCommandLines) {
         std::string error;
     } cases[] = {
         {{}, "no command given"},
-        {{"x", "a.kvo"}, "unknown command x"},
+        {{"e", "a.kvo"}, "unknown command e"},
         {{"a", "out.kvo"}, "no files to add"},
         {{"a"}, "no archive named"},
         {{"a", "-q", "out.kvo", "f"}, "unknown option -q"},
@@ -82,11 +82,61 @@ TEST(CliOptions, RefusedCommandLines) {
         {{"l", "-y", "a.kvo"}, "unknown option -y"},
         {{"t", "-s", "a.kvo"}, "unknown option -s"},
         {{"t", "a.kvo", "extra"}, "unexpected argument extra"},
+        {{"x", "a.kvo", "dest", "extra"}, "unexpected argument extra"},
+        {{"x", "-hp", "a.kvo"}, "unknown option -hp"},
+        {{"x", "--sfx", "a.kvo"}, "unknown option --sfx"},
+        {{"x", "-o", "a.kvo"}, "unknown option -o"},
+        {{"a", "-o+", "out.kvo", "f"}, "unknown option -o+"},
+        {{"a", "--sfx=", "out.exe", "f"}, "option --sfx= needs a module file"},
+        {{"a", "--sfxmodule", "out.exe", "f"}, "unknown option --sfxmodule"},
+        {{"a", "-p" + std::string(128, 'k'), "out.kvo", "f"},
+         "the password is longer than 127 bytes"},
     };
     for (const Case& c : cases) {
         CliRequest request;
         std::string error;
         EXPECT_FALSE(ParseCommandLine(c.args, request, error));
         EXPECT_EQ(error, c.error);
+    }
+}
+
+// The options of extraction, encryption and setup programs, and which command takes which.
+TEST(CliOptions, ExtractEncryptAndSetupOptions) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string destination;
+        ReplacePolicy replace;
+        bool passwordOption;
+        std::string password;
+        bool encryptHeaders;
+        bool sfx;
+        std::string module;
+    } cases[] = {
+        {{"x", "a.kvo"}, "", ReplacePolicy::Ask, false, "", false, false, ""},
+        {{"x", "-o-", "a.kvo", "out/dir"}, "out/dir", ReplacePolicy::Never, false, "", false, false, ""},
+        {{"x", "a.kvo", "-o+", "-pSecret word"}, "", ReplacePolicy::All, true, "Secret word", false,
+         false, ""},
+        {{"x", "-o-", "-y", "a.kvo"}, "", ReplacePolicy::All, false, "", false, false, ""},
+        {{"t", "-p", "a.kvo"}, "", ReplacePolicy::Ask, true, "", false, false, ""},
+        {{"l", "-pä€", "a.kvo"}, "", ReplacePolicy::Ask, true, "ä€", false, false, ""},
+        {{"a", "-hpx", "o.kvo", "f"}, "", ReplacePolicy::Ask, true, "x", true, false, ""},
+        {{"a", "-hp", "--sfx", "o.exe", "f"}, "", ReplacePolicy::Ask, true, "", true, true, ""},
+        {{"a", "--sfx=/m/zovexsfx.exe", "o.exe", "f"}, "", ReplacePolicy::Ask, false, "", false,
+         true, "/m/zovexsfx.exe"},
+    };
+    for (const Case& c : cases) {
+        std::string line;
+        for (const std::string& arg : c.args) line += arg + " ";
+        SCOPED_TRACE(line);
+        CliRequest request;
+        std::string error;
+        ASSERT_TRUE(ParseCommandLine(c.args, request, error)) << error;
+        EXPECT_EQ(request.destination, c.destination);
+        EXPECT_EQ(request.replace, c.replace);
+        EXPECT_EQ(request.passwordOption, c.passwordOption);
+        EXPECT_EQ(request.password, c.password);
+        EXPECT_EQ(request.encryptHeaders, c.encryptHeaders);
+        EXPECT_EQ(request.sfx, c.sfx);
+        EXPECT_EQ(request.sfxModule, c.module);
     }
 }

@@ -13,27 +13,13 @@
 #include "cli/commands/commands.h"
 #include "extract/packed_stream.h"
 #include "support/scripted_ui.h"
+#include "unit/cli/kvo_run.h"
 #include "unit/platform/temp_folder.h"
 #include "unpack/lz_decoder.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-int Kvo(const std::vector<std::string>& args) {
-    ResetRun();
-    return RunKvo(args);
-}
-
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteFile(const fs::path& path, const std::string& data) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << data;
-}
 
 std::string Utf8(const std::u16string& text) {
     std::string out;

@@ -1,0 +1,72 @@
+// cli/commands/extract_command.cpp - `kvo x`: extracts an archive or setup program into a folder.
+//
+// The engine writes relative to the current directory, as the module does after it has entered
+// its destination: kvo resolves the archive's name first, creates the destination, enters it for
+// the run and returns to where it was afterwards.
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "cli/commands/commands.h"
+#include "cli/commands/passwords.h"
+#include "crypt/wipe.h"
+#include "extract/error_report.h"
+#include "extract/extraction.h"
+#include "extract/installer_state.h"
+#include "pack/archive_inputs.h"
+#include "platform/text.h"
+#include "ui/string_table.h"
+#include "ui/user_interface.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+int Fail(ExitCode code, const std::string& message) {
+    fprintf(stderr, "kvo: %s\n", message.c_str());
+    return static_cast<int>(code);
+}
+
+}  // namespace
+
+int RunExtract(const CliRequest& request) {
+    std::error_code code;
+    const fs::path archive = fs::absolute(fs::u8path(request.archive), code);
+    std::string narrow;
+    std::u16string wide;
+    if (code || !PathToPlatformNames(archive, narrow, wide)) {
+        LogMessage(LoadText(MSG_CANNOT_OPEN), request.archive.c_str());
+        return static_cast<int>(ExitCode::OpenFailed);
+    }
+
+    ExtractOptions options;
+    if (!request.password.empty()) {
+        std::string error;
+        if (!PasswordToAnsi(request.password, options.archive.password, error))
+            return Fail(ExitCode::Fatal, error);
+    }
+
+    const fs::path destination =
+        request.destination.empty() ? fs::path(".") : fs::u8path(request.destination);
+    fs::create_directories(destination, code);
+    if (code || !fs::is_directory(destination, code))
+        return Fail(ExitCode::CreateFailed, "cannot create the folder " + request.destination);
+    const fs::path previous = fs::current_path(code);
+    fs::current_path(destination, code);
+    if (code) return Fail(ExitCode::CreateFailed, "cannot enter the folder " + request.destination);
+
+    g_installer.overwriteAll = request.replace == ReplacePolicy::All;
+    g_installer.skipExisting = request.replace == ReplacePolicy::Never;
+    TextCopy(options.command, "X");
+    options.fileMasks.Add("*", nullptr);
+    options.archiveNames.Add(narrow.c_str(), wide.empty() ? nullptr : wide.c_str());
+    options.restoreSecurity = true;
+    ExtractAll(options);
+    WipePassword();
+
+    fs::current_path(previous, code);
+    if (g_installer.stopState != STOP_NONE && g_errorReport.exitCode == ExitCode::Done)
+        return static_cast<int>(ExitCode::Cancelled);
+    return static_cast<int>(g_errorReport.exitCode);
+}
