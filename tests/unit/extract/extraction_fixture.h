@@ -58,8 +58,17 @@ public:
             f.attributes = 0x10;
         });
     }
-    std::vector<uint8_t> Finish() {
-        Append(EncodeEndHeader(0));
+    // A sub-block with no data, such as an authenticity marker.
+    ArchiveBuilder& SubBlock(const std::string& name) {
+        FileHeaderFields fields;
+        fields.type = BLOCK_SUB;
+        fields.nameField.assign(name.begin(), name.end());
+        fields.fileCrc = DataCrc("");
+        Append(EncodeFileHeader(fields));
+        return *this;
+    }
+    std::vector<uint8_t> Finish(uint16_t endFlags = 0) {
+        Append(EncodeEndHeader(endFlags));
         return bytes;
     }
 

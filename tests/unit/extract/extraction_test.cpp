@@ -233,6 +233,30 @@ TEST_F(ExtractionTest, SolidArchiveGoesOnAfterAnEntryThatCannotBeCreated) {
     EXPECT_EQ(Errors(), Names{"Cannot create b"});
 }
 
+TEST_F(ExtractionTest, NoFileIsTakenAfterAnAuthenticityBlock) {
+    auto archive = ArchiveBuilder().File("before.txt", "1").SubBlock("AV").File("after.txt", "2").Finish();
+    EXPECT_EQ(Extract(archive), 0);
+    EXPECT_EQ(Tree(), (Names{"dest", "dest/before.txt"}));
+}
+
+TEST_F(ExtractionTest, CancelledPasswordPromptEndsTheArchiveWithWrongPassword) {
+    auto archive = ArchiveBuilder()
+                       .File("secret.txt", "s", [](FileHeaderFields& f) { f.flags |= FILE_ENCRYPTED; })
+                       .File("plain.txt", "p")
+                       .Finish();
+    EXPECT_EQ(Extract(archive), 1);  // nothing extracted
+    EXPECT_EQ(TheUi().passwordPrompts, Names{"secret.txt"});
+    EXPECT_EQ(Errors(), Names{"Wrong password for secret.txt"});
+    EXPECT_EQ(g_installer.errorCount, 2);  // the report counts twice
+    EXPECT_EQ(Tree(), Names{"dest"});
+}
+
+TEST_F(ExtractionTest, ArchiveThatGoesOnInAnotherVolumeEndsWithAWarning) {
+    auto archive = ArchiveBuilder().File("first.txt", "1").Finish(END_MORE_VOLUMES);
+    EXPECT_EQ(Extract(archive), 1);
+    EXPECT_EQ(Read("first.txt"), "1");
+}
+
 TEST_F(ExtractionTest, MissingArchiveIsAnOpenFailure) {
     RunExtraction((root / "absent.kvo").string().c_str(), nullptr);
     EXPECT_EQ(static_cast<int>(g_errorReport.exitCode), 6);
