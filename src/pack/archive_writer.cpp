@@ -2,32 +2,94 @@
 #include "pack/archive_writer.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "crypt/crc32.h"
+#include "crypt/wipe.h"
+#include "pack/aes_encrypt.h"
 #include "pack/archive_name_encoder.h"
 #include "pack/lz_encoder.h"
 #include "platform/disk_file.h"
 
 namespace {
 
+// A multiple of the cipher block, so that a stored file is encrypted piece by piece.
 constexpr int COPY_BUFFER_SIZE = 1 << 16;
+static_assert(COPY_BUFFER_SIZE % CIPHER_BLOCK_SIZE == 0);
+
+// Encrypted entries and headers are written in the form of unpack version 36 (keys derived
+// with keepInput true).
+constexpr uint8_t CIPHER_VERSION = UNP_VERSION_36;
 
 }  // namespace
 
 ArchiveWriter::ArchiveWriter(DiskFile& archiveFile) : out(archiveFile) {}
 
-ArchiveWriter::~ArchiveWriter() = default;
+ArchiveWriter::~ArchiveWriter() { WipeSecret(password, sizeof password); }
 
 void ArchiveWriter::WriteBytes(const std::vector<uint8_t>& bytes) {
     out.Write(bytes.data(), static_cast<int>(bytes.size()));
 }
 
-void ArchiveWriter::Begin(uint16_t archiveFlags) {
+void ArchiveWriter::Begin(uint16_t archiveFlags, const EncryptionSettings& encryption) {
+    KVO_ASSERT(strlen(encryption.password) < sizeof password);
+    strncpy(password, encryption.password, sizeof password - 1);
+    encryptHeaders = encryption.headers && EncryptsData();
     out.Seek(0, SeekOrigin::END);
     uint8_t signature[SIGNATURE_SIZE];
     CopySignature(signature);
     out.Write(signature, SIGNATURE_SIZE);
-    WriteBytes(EncodeArchiveHeader(archiveFlags));
+    if (!encryptHeaders) {
+        WriteBytes(EncodeArchiveHeader(archiveFlags));
+        return;
+    }
+    // The header encoder writes the plain 13-byte form; the cipher version byte follows it and
+    // the size and CRC are made again over the 14 bytes.
+    std::vector<uint8_t> header =
+        EncodeArchiveHeader(archiveFlags | ARC_HEADERS_ENCRYPTED | ARC_HAS_CIPHER_VERSION);
+    header.push_back(CIPHER_VERSION);
+    header[HEAD_SIZE_OFFSET] = static_cast<uint8_t>(header.size());
+    header[HEAD_SIZE_OFFSET + 1] = 0;
+    const uint16_t crc = HeaderCrc(header.data(), header.size());
+    header[HEAD_CRC_OFFSET] = static_cast<uint8_t>(crc);
+    header[HEAD_CRC_OFFSET + 1] = static_cast<uint8_t>(crc >> 8);
+    WriteBytes(header);
+}
+
+bool ArchiveWriter::WriteHeader(const std::vector<uint8_t>& header, const uint8_t* dataSalt) {
+    if (header.empty()) {
+        lastError = "header too large";
+        return false;
+    }
+    if (!encryptHeaders) {
+        WriteBytes(header);
+        return true;
+    }
+    uint8_t salt[SALT_BYTES];
+    if (dataSalt != nullptr) {
+        memcpy(salt, dataSalt, SALT_BYTES);
+    } else {
+        RandomSalt(salt);
+    }
+    WriteBytes(EncryptHeader(header, password, salt, CIPHER_VERSION));
+    return true;
+}
+
+void ArchiveWriter::PrepareEncryptedData(FileHeaderFields& fields) {
+    fields.flags |= FILE_ENCRYPTED;
+    fields.unpVersion = CIPHER_VERSION;
+    fields.hasSalt = true;
+    RandomSalt(fields.salt);
+    fields.packSize = EncryptedSize(fields.packSize);
+}
+
+void ArchiveWriter::EncryptData(const FileHeaderFields& fields, std::vector<uint8_t>& data) {
+    data.resize(EncryptedSize(data.size()), 0);
+    DerivedKey derived = DeriveEncryptionKey(password, fields.salt, CIPHER_VERSION);
+    AesEncryptor encryptor;
+    StartEncryption(encryptor, derived);
+    WipeSecret(&derived, sizeof derived);
+    EncryptBlocks(encryptor, data.data(), data.size());
 }
 
 bool ArchiveWriter::AddComment(const std::string& text) {
@@ -38,13 +100,18 @@ bool ArchiveWriter::AddComment(const std::string& text) {
     fields.unpVersion = UNP_VERSION_29;
     fields.method = METHOD_STORE;
     fields.nameField.assign(SUB_COMMENT, SUB_COMMENT + sizeof(SUB_COMMENT) - 1);
-    const std::vector<uint8_t> header = EncodeFileHeader(fields);
-    if (header.empty()) {
+    std::vector<uint8_t> data(text.begin(), text.end());
+    // Without encrypted headers the comment stays readable: it is the installer script, which
+    // the module reads before anything asks for a password.
+    if (encryptHeaders && EncryptsEntry(fields.unpSize)) {
+        PrepareEncryptedData(fields);
+        EncryptData(fields, data);
+    }
+    if (!WriteHeader(EncodeFileHeader(fields), fields.hasSalt ? fields.salt : nullptr)) {
         lastError = "comment header too large";
         return false;
     }
-    WriteBytes(header);
-    out.Write(text.data(), static_cast<int>(text.size()));
+    WriteBytes(data);
     return true;
 }
 
@@ -70,8 +137,7 @@ bool ArchiveWriter::AddFolder(const EntryInfo& info) {
     fields.unpVersion = UNP_VERSION_STORED;
     fields.method = METHOD_STORE;
     fields.fileCrc = 0;
-    WriteBytes(EncodeFileHeader(fields));
-    return true;
+    return WriteHeader(EncodeFileHeader(fields), nullptr);
 }
 
 bool ArchiveWriter::AddStoredFile(const EntryInfo& info, DiskFile& source) {
@@ -81,13 +147,17 @@ bool ArchiveWriter::AddStoredFile(const EntryInfo& info, DiskFile& source) {
     fields.method = METHOD_STORE;
     fields.packSize = fields.unpSize = info.size;
     fields.force64BitSizes = info.size > 0xFFFFFFFFu;
-    const int64_t headerAt = out.Tell();
-    const std::vector<uint8_t> header = EncodeFileHeader(fields);
-    if (header.empty()) {
-        lastError = "header too large";
-        return false;
+    AesEncryptor encryptor;
+    const bool encrypted = EncryptsEntry(info.size);
+    if (encrypted) {
+        PrepareEncryptedData(fields);
+        DerivedKey derived = DeriveEncryptionKey(password, fields.salt, CIPHER_VERSION);
+        StartEncryption(encryptor, derived);
+        WipeSecret(&derived, sizeof derived);
     }
-    WriteBytes(header);
+    const int64_t headerAt = out.Tell();
+    if (!WriteHeader(EncodeFileHeader(fields), fields.hasSalt ? fields.salt : nullptr))
+        return false;
 
     std::vector<uint8_t> buffer(COPY_BUFFER_SIZE);
     uint32_t crc = CRC32_INIT;
@@ -97,9 +167,16 @@ bool ArchiveWriter::AddStoredFile(const EntryInfo& info, DiskFile& source) {
         const int want = left < buffer.size() ? static_cast<int>(left) : COPY_BUFFER_SIZE;
         const int got = source.Read(buffer.data(), want);
         if (got <= 0) break;
-        out.Write(buffer.data(), got);
         crc = Crc32Update(crc, buffer.data(), got);
         copied += static_cast<uint64_t>(got);
+        int stored = got;
+        if (encrypted) {
+            // Only the last piece can be short; it is padded with zeros to a whole block.
+            stored = static_cast<int>(EncryptedSize(static_cast<size_t>(got)));
+            std::fill(buffer.begin() + got, buffer.begin() + stored, 0);
+            EncryptBlocks(encryptor, buffer.data(), static_cast<size_t>(stored));
+        }
+        out.Write(buffer.data(), stored);
     }
     uint8_t probe;
     if (copied != info.size || source.Read(&probe, 1) != 0) {
@@ -110,33 +187,40 @@ bool ArchiveWriter::AddStoredFile(const EntryInfo& info, DiskFile& source) {
     fields.fileCrc = ~crc;
     const int64_t endAt = out.Tell();
     out.Seek(headerAt, SeekOrigin::BEGIN);
-    WriteBytes(EncodeFileHeader(fields));
+    // Same size as before, and with the same salt the key comes from the cache.
+    WriteHeader(EncodeFileHeader(fields), fields.hasSalt ? fields.salt : nullptr);
     out.Seek(endAt, SeekOrigin::BEGIN);
+    return true;
+}
+
+bool ArchiveWriter::WriteEntry(const EntryInfo& info, uint8_t method, uint8_t unpVersion,
+                               uint16_t extraFlags, uint32_t fileCrc, std::vector<uint8_t>& data) {
+    FileHeaderFields fields;
+    if (!PrepareHeader(info, fields)) return false;
+    fields.flags = extraFlags;
+    fields.unpVersion = unpVersion;
+    fields.method = method;
+    fields.packSize = data.size();
+    fields.unpSize = info.size;
+    fields.fileCrc = fileCrc;
+    if (EncryptsEntry(info.size)) {
+        PrepareEncryptedData(fields);
+        EncryptData(fields, data);
+    }
+    if (!WriteHeader(EncodeFileHeader(fields), fields.hasSalt ? fields.salt : nullptr))
+        return false;
+    for (size_t at = 0; at < data.size(); at += COPY_BUFFER_SIZE) {
+        const size_t piece = std::min<size_t>(COPY_BUFFER_SIZE, data.size() - at);
+        out.Write(data.data() + at, static_cast<int>(piece));
+    }
     return true;
 }
 
 bool ArchiveWriter::AddPackedFile(const EntryInfo& info, uint8_t method, uint8_t unpVersion,
                                   uint16_t extraFlags, uint32_t fileCrc,
                                   const std::vector<uint8_t>& packed) {
-    FileHeaderFields fields;
-    if (!PrepareHeader(info, fields)) return false;
-    fields.flags = extraFlags;
-    fields.unpVersion = unpVersion;
-    fields.method = method;
-    fields.packSize = packed.size();
-    fields.unpSize = info.size;
-    fields.fileCrc = fileCrc;
-    const std::vector<uint8_t> header = EncodeFileHeader(fields);
-    if (header.empty()) {
-        lastError = "header too large";
-        return false;
-    }
-    WriteBytes(header);
-    for (size_t at = 0; at < packed.size(); at += COPY_BUFFER_SIZE) {
-        const size_t piece = std::min<size_t>(COPY_BUFFER_SIZE, packed.size() - at);
-        out.Write(packed.data() + at, static_cast<int>(piece));
-    }
-    return true;
+    std::vector<uint8_t> data = packed;
+    return WriteEntry(info, method, unpVersion, extraFlags, fileCrc, data);
 }
 
 bool ArchiveWriter::AddFile(const EntryInfo& info, DiskFile& source, const PackSettings& settings) {
@@ -168,9 +252,9 @@ bool ArchiveWriter::AddFile(const EntryInfo& info, DiskFile& source, const PackS
     encoder->EncodeEntry(data.data(), data.size(), continues, packed);
     streamStarted = true;
     if (!settings.solid && packed.size() >= data.size())
-        return AddPackedFile(info, METHOD_STORE, UNP_VERSION_STORED, 0, crc, data);
-    return AddPackedFile(info, static_cast<uint8_t>(METHOD_STORE + settings.level), UNP_VERSION_29,
-                         continues ? FILE_SOLID : 0, crc, packed);
+        return WriteEntry(info, METHOD_STORE, UNP_VERSION_STORED, 0, crc, data);
+    return WriteEntry(info, static_cast<uint8_t>(METHOD_STORE + settings.level), UNP_VERSION_29,
+                      continues ? FILE_SOLID : 0, crc, packed);
 }
 
-void ArchiveWriter::Finish() { WriteBytes(EncodeEndHeader(0)); }
+void ArchiveWriter::Finish() { WriteHeader(EncodeEndHeader(0), nullptr); }

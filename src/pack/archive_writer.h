@@ -4,6 +4,12 @@
 // front of the archive). Entries are written one after another; a stored file's data is copied
 // through a fixed buffer while its CRC runs, and its header is written again with the CRC once the
 // data is in. Everything is laid out by pack/archive_headers from the shared format definitions.
+//
+// With a password the data of every file entry is AES-encrypted (unpack version 36, a fresh salt
+// per entry, packed size padded to whole cipher blocks, CRC of the plain bytes). With encrypted
+// headers every block header after the archive header is stored as salt + encrypted header, and
+// the comment's data is encrypted too. An entry's header and data share its salt: the key
+// derivation (262,144 SHA-1 rounds) then runs once per entry, not twice.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "crypt/key_setup.h"
 #include "pack/archive_headers.h"
 
 class DiskFile;
@@ -37,13 +44,20 @@ struct EntryInfo {
     ArchiveTime modified;
 };
 
+// What the writer encrypts. An empty password encrypts nothing.
+struct EncryptionSettings {
+    const char* password = "";  // ANSI code page, at most PASSWORD_BYTES - 1 bytes
+    bool headers = false;       // encrypt the block headers too
+};
+
 class ArchiveWriter {
 public:
     explicit ArchiveWriter(DiskFile& archiveFile);
     ~ArchiveWriter();
 
-    // Writes the signature and the archive header at the current end of the file.
-    void Begin(uint16_t archiveFlags);
+    // Writes the signature and the archive header at the current end of the file; everything
+    // written afterwards is encrypted as `encryption` says.
+    void Begin(uint16_t archiveFlags, const EncryptionSettings& encryption = {});
     // A stored "CMT" sub-block with the narrow text; must come before the first entry.
     bool AddComment(const std::string& text);
     bool AddFolder(const EntryInfo& info);
@@ -65,8 +79,25 @@ public:
 private:
     bool PrepareHeader(const EntryInfo& info, FileHeaderFields& fields);
     void WriteBytes(const std::vector<uint8_t>& bytes);
+    // A block header as the archive stores it: plain, or salt and encrypted header, with the
+    // entry's data salt when it has one and a fresh one otherwise. False when it is too large.
+    bool WriteHeader(const std::vector<uint8_t>& header, const uint8_t* dataSalt);
+    // Marks the fields of an entry whose data is encrypted (new salt, version, flags); the
+    // packed size is then the padded one.
+    void PrepareEncryptedData(FileHeaderFields& fields);
+    // Pads data to whole cipher blocks and encrypts it with the key of the fields' salt.
+    void EncryptData(const FileHeaderFields& fields, std::vector<uint8_t>& data);
+    // Writes one entry whose data is in memory, encrypting it in place when asked.
+    bool WriteEntry(const EntryInfo& info, uint8_t method, uint8_t unpVersion, uint16_t extraFlags,
+                    uint32_t fileCrc, std::vector<uint8_t>& data);
+    bool EncryptsData() const { return password[0] != 0; }
+    // An empty entry has nothing to hide and nothing a password could be checked against: its
+    // data stays plain, so that it asks no password when it is extracted.
+    bool EncryptsEntry(uint64_t unpSize) const { return EncryptsData() && unpSize > 0; }
 
     DiskFile& out;
+    char password[PASSWORD_BYTES] = {};
+    bool encryptHeaders = false;
     std::string lastError;
     std::unique_ptr<LzEncoder> encoder;
     int encoderLevel = 0;

@@ -1,7 +1,9 @@
-// cli/commands/add_command.cpp - `kvo a`: stores or packs files and folders into a new archive.
+// cli/commands/add_command.cpp - `kvo a`: stores or packs files and folders into a new archive or
+// setup program.
 //
 // The archive is written under a temporary name beside the target and renamed over it only when
 // complete, so a failed run never leaves a half archive nor destroys the one it was to replace.
+// A setup program is the installer module with the archive appended.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -11,10 +13,15 @@
 #include <vector>
 
 #include "cli/commands/commands.h"
+#include "cli/commands/passwords.h"
+#include "cli/commands/program_path.h"
+#include "crypt/key_setup.h"
+#include "crypt/wipe.h"
 #include "extract/comment_reader.h"
 #include "extract/error_report.h"
 #include "pack/archive_inputs.h"
 #include "pack/archive_writer.h"
+#include "pack/sfx_module.h"
 #include "platform/disk_file.h"
 #include "platform/text.h"
 #include "ui/user_interface.h"
@@ -41,6 +48,20 @@ std::string Utf8Name(const std::u16string& name) {
     return shown.data();
 }
 
+// Keeps the password of the run and wipes it when the run ends, whichever way.
+struct PasswordHolder {
+    char text[PASSWORD_BYTES] = {};
+    ~PasswordHolder() { WipeSecret(text, sizeof text); }
+};
+
+// The module named with --sfx=, or the one in the folder of the running kvo.
+fs::path SfxModulePath(const CliRequest& request) {
+    if (!request.sfxModule.empty()) return fs::u8path(request.sfxModule);
+    const fs::path program = RunningProgramPath();
+    if (program.empty()) return fs::path(SFX_MODULE_NAME);
+    return program.parent_path() / SFX_MODULE_NAME;
+}
+
 }  // namespace
 
 int RunAdd(const CliRequest& request) {
@@ -58,8 +79,15 @@ int RunAdd(const CliRequest& request) {
             return Fail(ExitCode::NonFatal, "the comment file is larger than 16 MiB");
     }
 
-    std::vector<InputEntry> entries;
     std::string error;
+    PasswordHolder password;
+    if (request.passwordOption) {
+        const bool ok = request.password.empty() ? AskNewPassword(password.text, error)
+                                                 : PasswordToAnsi(request.password, password.text, error);
+        if (!ok) return Fail(ExitCode::Fatal, error);
+    }
+
+    std::vector<InputEntry> entries;
     std::vector<std::string> warnings;
     if (!CollectInputs(request.files, entries, error, warnings))
         return Fail(ExitCode::OpenFailed, error);
@@ -74,11 +102,18 @@ int RunAdd(const CliRequest& request) {
     if (!archive.Create(narrow.c_str(), wide.c_str()))
         return Fail(ExitCode::CreateFailed, "cannot create " + temporary.u8string());
 
+    if (request.sfx) {
+        if (!WriteSfxModule(archive, SfxModulePath(request), error))
+            return Fail(ExitCode::OpenFailed, error);
+    }
     PackSettings settings;
     settings.level = request.method;
     settings.solid = request.solid && request.method > 0;
     ArchiveWriter writer(archive);
-    writer.Begin(settings.solid ? ARC_IS_SOLID : 0);
+    EncryptionSettings encryption;
+    encryption.password = password.text;
+    encryption.headers = request.encryptHeaders;
+    writer.Begin(settings.solid ? ARC_IS_SOLID : 0, encryption);
     if (!comment.empty() && !writer.AddComment(comment))
         return Fail(ExitCode::NonFatal, "comment: " + writer.LastError());
     for (const InputEntry& entry : entries) {

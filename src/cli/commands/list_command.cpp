@@ -44,6 +44,7 @@ int RunList(const CliRequest& request) {
     if (GetComment(reader, comment))
         printf("Comment: %" PRIu64 " bytes\n", static_cast<uint64_t>(comment.Size()));
 
+    // An encrypted entry's name is marked with a leading `*`.
     printf("%14s %14s  %-19s  %-10s %-8s  %s\n", "Size", "Packed", "Modified", "Attributes",
            "CRC32", "Name");
     uint64_t files = 0;
@@ -56,10 +57,11 @@ int RunList(const CliRequest& request) {
             const bool isFolder = reader.IsDirectoryEntry();
             const CalendarTime& time = entry.modified;
             printf("%14" PRId64 " %14" PRId64 "  %04d-%02d-%02d %02d:%02d:%02d  %-10s %08" PRIX32
-                   "  %s%s\n",
+                   "  %s%s%s\n",
                    entry.unpSize, entry.packSize, time.year, time.month, time.day, time.hour,
                    time.minute, time.second, AttributeText(entry, isFolder).c_str(), entry.fileCrc,
-                   DisplayName(entry).c_str(), isFolder ? "\\" : "");
+                   (entry.flags & FILE_ENCRYPTED) != 0 ? "*" : "", DisplayName(entry).c_str(),
+                   isFolder ? "\\" : "");
             if (!isFolder) {
                 files++;
                 totalSize += static_cast<uint64_t>(entry.unpSize);

@@ -3,7 +3,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "archive/archive_reader.h"
 #include "crypt/crc32.h"
@@ -129,4 +131,69 @@ TEST(ArchiveWriter, AFileThatShrankWhileBeingStoredIsRefused) {
     ASSERT_TRUE(source.Open(sourceName.c_str(), nullptr));
     EXPECT_FALSE(writer.AddStoredFile(file, source));
     EXPECT_EQ(writer.LastError(), "the file changed while it was being read");
+}
+
+// What an encrypted entry records: its own salt, version 36, the padded size, the plain CRC; and
+// with encrypted headers the archive header's flag and cipher version. Empty files stay plain.
+TEST(ArchiveWriter, EncryptedEntriesHaveTheirOwnSaltsAndPaddedSizes) {
+    TempFolder folder;
+    for (bool headers : {false, true}) {
+        SCOPED_TRACE(headers ? "headers encrypted" : "data encrypted");
+        ResetRun();
+        const std::string archiveName = folder.Name(headers ? "hp.kvo" : "p.kvo");
+        const std::vector<std::string> contents = {Pattern(33), Pattern(33), ""};
+        {
+            DiskFile archive;
+            ASSERT_TRUE(archive.Create(archiveName.c_str(), nullptr));
+            ArchiveWriter writer(archive);
+            EncryptionSettings encryption;
+            encryption.password = "pw";
+            encryption.headers = headers;
+            writer.Begin(0, encryption);
+            for (size_t k = 0; k < contents.size(); k++) {
+                const std::string sourceName = folder.Name("in" + std::to_string(k));
+                std::ofstream(std::filesystem::path(folder.Root()) / ("in" + std::to_string(k)),
+                              std::ios::binary)
+                    << contents[k];
+                DiskFile source;
+                ASSERT_TRUE(source.Open(sourceName.c_str(), nullptr));
+                EntryInfo file;
+                file.name = u"f" + std::u16string(1, char16_t(u'0' + k));
+                file.size = contents[k].size();
+                PackSettings settings;
+                settings.level = k == 0 ? 0 : 3;  // one stored, one packed
+                ASSERT_TRUE(writer.AddFile(file, source, settings));
+            }
+            writer.Finish();
+            ASSERT_TRUE(archive.Close());
+        }
+        ArchiveOptions options;
+        strcpy(options.password, "pw");
+        ArchiveReader reader(&options);
+        ASSERT_TRUE(reader.OpenAndIdentify(archiveName.c_str(), nullptr));
+        EXPECT_EQ(reader.encryptedHeaders, headers);
+        EXPECT_EQ(reader.mainHeader.cipherVersion, headers ? 36 : 0);
+        std::vector<std::string> salts;
+        for (size_t k = 0; k < contents.size(); k++) {
+            ASSERT_GT(reader.FindBlock(BLOCK_FILE), 0);
+            const FileEntry& entry = reader.fileEntry;
+            EXPECT_EQ(reader.lastHeaderCrc, entry.headCrc);
+            EXPECT_EQ(entry.fileCrc, ~Crc32Update(CRC32_INIT, contents[k].data(), contents[k].size()));
+            if (contents[k].empty()) {
+                EXPECT_EQ(entry.flags & (FILE_ENCRYPTED | FILE_HAS_SALT), 0);
+                EXPECT_EQ(entry.packSize, 0);
+            } else {
+                EXPECT_EQ(entry.flags & (FILE_ENCRYPTED | FILE_HAS_SALT), FILE_ENCRYPTED | FILE_HAS_SALT);
+                EXPECT_EQ(entry.unpVersion, 36);
+                EXPECT_EQ(entry.packSize % 16, 0);
+                if (k == 0) {
+                    EXPECT_EQ(entry.packSize, 48);  // 33 stored bytes, padded
+                }
+                salts.emplace_back(reinterpret_cast<const char*>(entry.salt), 8);
+            }
+            reader.SkipBlock();
+        }
+        ASSERT_EQ(salts.size(), 2u);
+        EXPECT_NE(salts[0], salts[1]);
+    }
 }
