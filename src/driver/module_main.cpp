@@ -9,6 +9,7 @@
 #include <shlobj.h>
 
 #include "driver/run_sequence.h"
+#include "driver/setup_programs.h"
 #include "driver/script/command_line.h"
 #include "extract/error_report.h"
 #include "extract/installer_state.h"
@@ -70,6 +71,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     if (richEdit1 != nullptr) FreeLibrary(richEdit1);
     if (richEdit2 != nullptr) FreeLibrary(richEdit2);
     if (shellAllocator != nullptr) shellAllocator->Release();
+    if (g_installer.tempMode) RemoveTempFolder();
     WipePassword();
     if (g_installer.scriptLength > 0) MemFree(g_installer.script);
     if (appIcon != nullptr) DestroyIcon(appIcon);

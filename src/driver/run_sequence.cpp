@@ -1,6 +1,9 @@
 // driver/run_sequence.cpp - the order of the installation inside the start dialog.
 #include "driver/run_sequence.h"
 
+#include "driver/destination.h"
+#include "driver/setup_programs.h"
+#include "driver/shortcuts.h"
 #include "extract/comment_reader.h"
 #include "extract/error_report.h"
 #include "extract/extraction.h"
@@ -103,6 +106,7 @@ void InstallRun(HWND dialog, char* destination) {
         ReportInaccessibleDestination(dialog, destination);
         return;
     }
+    SaveDestination(destination);
     g_installer.extracting = true;
     EnableItem(dialog, START_BROWSE, false);
     EnableItem(dialog, START_DESTINATION, false);
@@ -128,12 +132,8 @@ void InstallRun(HWND dialog, char* destination) {
 }  // namespace
 
 const ScriptHost MODULE_SCRIPT_HOST = {
-    SetWindowTitle,
-    nullptr,  // "Path": the destination box keeps the current folder
-    nullptr,  // "TempMode" phase 1: no temporary destination is made
-    nullptr,  // "Setup", "Presetup": no programs are started
-    nullptr,  // "Delete": nothing is deleted before extraction
-    nullptr,  // "Shortcut": no shortcuts are made
+    SetWindowTitle, ApplyPathCommand, ApplyTempMode, RunSetupProgram, DeleteMatching,
+    CreateShortcutFromArguments,
 };
 
 StartDialogSteps StartDialogStepsFor(HICON icon, HBITMAP logo) {
@@ -143,5 +143,6 @@ StartDialogSteps StartDialogStepsFor(HICON icon, HBITMAP logo) {
     steps.logo = logo;
     steps.initialize = InitializeRun;
     steps.install = InstallRun;
+    steps.removeTempFolder = RemoveTempFolder;
     return steps;
 }

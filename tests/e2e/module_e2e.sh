@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # tests/e2e/module_e2e.sh - the installer module under Wine on a virtual screen, driven like a user.
 #
-# Usage: module_e2e.sh MODULE KVO PROBE WORK_DIR
+# Usage: module_e2e.sh MODULE KVO PROBE WORK_DIR RECORDER
 #   MODULE    zovexsfx.exe          KVO    kvo.exe or a host kvo (makes the archives)
 #   PROBE     window_probe.exe      WORK_DIR  where setup programs, logs and screenshots go
+#   RECORDER  setup_recorder.exe, the setup program of the cases that start one
 #
 # Each case packs a small archive with an installer script, appends it to the module, starts the
 # setup program, reads the dialog's texts with the probe, saves a screenshot of the screen, answers
@@ -15,11 +16,14 @@ here=$(cd "$(dirname "$0")" && pwd)
 source_dir=$(cd "$here/../.." && pwd)
 wine_run=$source_dir/scripts/wine-run
 
-if [ $# -ne 4 ]; then
-  echo "usage: module_e2e.sh MODULE KVO PROBE WORK_DIR" >&2
+if [ $# -ne 5 ]; then
+  echo "usage: module_e2e.sh MODULE KVO PROBE WORK_DIR RECORDER" >&2
   exit 2
 fi
 module=$(realpath -m "$1") kvo=$(realpath -m "$2") probe=$(realpath -m "$3") work=$(realpath -m "$4")
+recorder=$(realpath -m "$5")
+# The Wine prefix of this build (scripts/wine-run): Program Files, the temporary folder, the registry.
+prefix=${KVO_BINARY_DIR:-$(dirname "$(dirname "$(dirname "$module")")")}/wine-prefix
 
 if [ -z "${KVO_E2E_INSIDE:-}" ]; then
   for tool in xvfb-run openbox xdotool import; do
@@ -48,18 +52,23 @@ run_kvo() {
   esac
 }
 
-# make_setup NAME SCRIPT_TEXT: WORK/NAME/setup.exe with one stored file and SCRIPT_TEXT as its
-# script (an empty text packs no comment).
+# make_setup NAME SCRIPT_TEXT [FILE...]: WORK/NAME/setup.exe with the stored file readme.txt, the
+# given files, and SCRIPT_TEXT as its script (an empty text packs no comment).
 make_setup() {
-  local dir=$work/$1
+  local dir=$work/$1 script=$2
+  shift 2
   rm -rf "$dir" && mkdir -p "$dir/payload"
-  echo "payload of $1" >"$dir/payload/readme.txt"
+  echo "payload of $(basename "$dir")" >"$dir/payload/readme.txt"
+  local names=(readme.txt) file
+  for file in "$@"; do
+    cp "$file" "$dir/payload/" && names+=("$(basename "$file")")
+  done
   local comment=()
-  if [ -n "$2" ]; then
-    printf '%s' "$2" >"$dir/script.txt"
+  if [ -n "$script" ]; then
+    printf '%s' "$script" >"$dir/script.txt"
     comment=(-z "$dir/script.txt")
   fi
-  (cd "$dir/payload" && run_kvo a -m0 -y "${comment[@]/#$dir\//../}" ../archive.kvo readme.txt) \
+  (cd "$dir/payload" && run_kvo a -m0 -y "${comment[@]/#$dir\//../}" ../archive.kvo "${names[@]}") \
     >"$dir/kvo.log" 2>&1 || { fail "kvo could not pack the archive: $(tail -3 "$dir/kvo.log")"; return 1; }
   cat "$module" "$dir/archive.kvo" >"$dir/setup.exe"
 }
@@ -79,6 +88,21 @@ probe() {
 }
 
 field() { echo "$report" | sed -n "s/^$1=//p"; }
+
+# The Windows name of a path on the host (Wine's drive Z: is the root).
+winpath() { echo "Z:${1//\//\\}"; }
+
+# The host path of a Windows path on Wine's drive C:.
+hostpath() {
+  local path=${1//\\//}
+  echo "$prefix/drive_c/${path#C:/}"
+}
+
+# set_text TITLE ID TEXT: types TEXT into control ID of the window with this title.
+set_text() { "$wine_run" "$probe" --set-text "$1" "$2" "$3" >/dev/null 2>&1 || fail "could not set control $2 of $1"; }
+
+# record_field FILE NAME: one line of a setup_recorder record.
+record_field() { sed -n "s/^$2=//p" "$1" | tr -d '\r'; }
 
 screenshot() { import -window root "$work/$1.png" 2>/dev/null || fail "no screenshot $1"; }
 
@@ -247,12 +271,17 @@ if make_setup damaged $'Title=Zovex E2E Damaged\r\n'; then
 fi
 end
 
-begin "a fatal error in a silent run shows the log; Close ends the run with its code"
+begin "Cancel in the replace prompt of a silent run: the log is shown, Close ends with 255"
 if make_setup fatal $'Title=Zovex E2E Fatal\r\nOverwrite=0\r\n'; then
-  # The file exists and the script asks before replacing: the module's replace prompt answers
-  # Cancel, which ends the extraction as a fatal stop.
+  # The file exists and the script asks before replacing: Cancel ends the extraction as a fatal
+  # stop.
   echo "kept" >"$work/fatal/readme.txt"
   start_setup fatal /s
+  if probe "Confirm file replace"; then
+    press "Confirm file replace" alt+c
+  else
+    fail "no replace prompt"
+  fi
   if probe "Zovex E2E Fatal"; then
     screenshot fatal_log
     [ "$(field button1)" = "Close" ] && [ "$(field enabled1)" = 1 ] ||
@@ -263,6 +292,231 @@ if make_setup fatal $'Title=Zovex E2E Fatal\r\nOverwrite=0\r\n'; then
   fi
   expect_exit 255
   [ "$(cat "$work/fatal/readme.txt")" = kept ] || fail "the existing readme.txt was changed"
+fi
+end
+
+# ---- Destination ---------------------------------------------------------------------------------
+
+begin "Path= relative, absolute with spaces and quotes, and under Program Files"
+program_files="$prefix/drive_c/Program Files"
+rm -rf "$program_files/Zovex E2E App"
+abs_dest="$work/pathabs/abs dest"
+if make_setup pathrel $'Path=.\\Data\r\n' && make_setup pathabs "Path=\"$(winpath "$abs_dest")\""$'\r\n' &&
+  make_setup pathpf $'Path=Zovex E2E App\r\n'; then
+  for name in pathrel pathabs pathpf; do
+    start_setup $name /s
+    expect_exit 0
+  done
+  [ -f "$work/pathrel/Data/readme.txt" ] || fail "Path=.\\Data did not install into Data"
+  [ -f "$abs_dest/readme.txt" ] || fail "the quoted absolute path was not used"
+  [ -f "$program_files/Zovex E2E App/readme.txt" ] || fail "Path=Zovex E2E App did not go under Program Files"
+  # Without SavePath nothing is remembered.
+  "$wine_run" reg query 'HKCU\Software\Zovex SFX' 2>/dev/null | grep -q "Zovex E2E App" &&
+    fail "a folder was remembered without SavePath"
+  rm -rf "$program_files/Zovex E2E App"
+fi
+end
+
+begin "SavePath remembers the chosen folder and offers both folders next time"
+"$wine_run" reg delete 'HKCU\Software\Zovex SFX' /f >/dev/null 2>&1
+chosen=$(winpath "$work/savepath/chosen")
+if make_setup savepath $'SavePath\r\nPath=Zovex E2E Saved\r\nTitle=Zovex E2E SavePath\r\n'; then
+  start_setup savepath
+  if probe "Zovex E2E SavePath"; then
+    [ "$(field text101)" = 'C:\Program Files\Zovex E2E Saved' ] || fail "first destination: $(field text101)"
+    [ "$(field items101)" = 'C:\Program Files\Zovex E2E Saved' ] || fail "first drop-down: $(field items101)"
+    set_text "Zovex E2E SavePath" 101 "$chosen"
+    press "Zovex E2E SavePath" Return
+  else
+    fail "the start dialog did not appear"
+  fi
+  expect_exit 0
+  [ -f "$work/savepath/chosen/readme.txt" ] || fail "not installed into the chosen folder"
+  "$wine_run" reg query 'HKCU\Software\Zovex SFX' 2>/dev/null | tr -d '\r' |
+    grep -qF 'C%%Program Files%Zovex E2E Saved    REG_SZ    '"$chosen" ||
+    fail "registry: $("$wine_run" reg query 'HKCU\Software\Zovex SFX' 2>&1 | tr -d '\r')"
+  start_setup savepath
+  if probe "Zovex E2E SavePath"; then
+    screenshot savepath_second_run
+    [ "$(field text101)" = "$chosen" ] || fail "second destination: $(field text101)"
+    [ "$(field items101)" = "C:\\Program Files\\Zovex E2E Saved|$chosen" ] || fail "second drop-down: $(field items101)"
+    press "Zovex E2E SavePath" Escape
+  fi
+  expect_exit 255
+  "$wine_run" reg delete 'HKCU\Software\Zovex SFX' /f >/dev/null 2>&1
+fi
+end
+
+begin "TempMode question answered No: nothing is extracted, exit 255"
+if make_setup tempno $'Title=Zovex E2E TempNo\r\nTempMode=Install the test?\\nSecond line@Zovex E2E Question\r\n'; then
+  start_setup tempno
+  if probe "Zovex E2E Question"; then
+    screenshot tempmode_question
+    press "Zovex E2E Question" n
+  else
+    fail "no TempMode question"
+  fi
+  expect_exit 255
+fi
+end
+
+begin "TempMode extracts into a new KvoSFX folder, waits for the setup program, removes the folder"
+record=$work/tempmode/record.txt
+if make_setup tempmode "Title=Zovex E2E Temp"$'\r\nTempMode\r\n'"Setup=setup_recorder.exe $(winpath "$record")"$'\r\n' "$recorder"; then
+  start_setup tempmode
+  expect_exit 0
+  if [ -f "$record" ]; then
+    cwd=$(record_field "$record" cwd)
+    [[ "$cwd" =~ \\KvoSFX[0-9]+$ ]] || fail "setup program ran in $cwd"
+    [ "$(record_field "$record" readme)" = "payload of tempmode" ] || fail "readme.txt was not extracted before the setup program"
+    [ "$(record_field "$record" done)" = 1 ] || fail "the module did not wait for the setup program"
+    [ -e "$(hostpath "$cwd")" ] && fail "the temporary folder $cwd was not removed"
+  else
+    fail "the setup program did not run"
+  fi
+fi
+end
+
+# ---- Setup programs, Delete, Shortcut ------------------------------------------------------------
+
+begin "Setup receives the command-line tail and sees sfxname; Presetup runs first, a missing one is skipped"
+record=$work/setup/record.txt pre_record=$work/setup/presetup.txt
+if make_setup setup "Presetup=missing-prep"$'\r\n'"Presetup=$(winpath "$recorder") $(winpath "$pre_record")"$'\r\n'"Setup=setup_recorder.exe $(winpath "$record")"$'\r\n' "$recorder"; then
+  start_setup setup /s -x "two words"
+  expect_exit 0
+  if [ -f "$record" ]; then
+    [ "$(record_field "$record" args)" = '/s -x "two words"' ] || fail "setup arguments: $(record_field "$record" args)"
+    [ "$(record_field "$record" sfxname)" = "$(winpath "$work/setup/setup.exe")" ] || fail "sfxname: $(record_field "$record" sfxname)"
+    [ "$(record_field "$record" cwd)" = "$(winpath "$work/setup")" ] || fail "setup folder: $(record_field "$record" cwd)"
+  else
+    fail "the setup program did not run"
+  fi
+  if [ -f "$pre_record" ]; then
+    [ "$(record_field "$pre_record" readme)" = "(none)" ] || fail "Presetup ran after the extraction"
+    [ "$(record_field "$pre_record" done)" = 1 ] || fail "the module did not wait for Presetup"
+  else
+    fail "the Presetup program did not run"
+  fi
+fi
+end
+
+begin "Delete=*.bak deletes matching files; one in use is renamed for deletion at restart"
+dest=$work/delete
+if make_setup delete $'Delete=*.bak\r\nDelete=..\\outside.bak\r\n'; then
+  echo a >"$dest/a.bak" && echo b >"$dest/b.bak" && echo keep >"$dest/keep.txt"
+  echo outside >"$work/outside.bak"
+  cp "$recorder" "$dest/inuse.bak" && echo taken >"$dest/inuse.bak.0.tmp"
+  # The program file stays mapped, as a running program's file is: it cannot be deleted, only renamed.
+  (cd "$dest" && exec "$wine_run" "$probe" --hold inuse.bak 8000) >"$dest/hold.log" 2>&1 &
+  hold_pid=$!
+  for _ in $(seq 100); do grep -q held "$dest/hold.log" 2>/dev/null && break; sleep 0.1; done
+  start_setup delete /s
+  expect_exit 0
+  [ -e "$dest/a.bak" ] || [ -e "$dest/b.bak" ] && fail "a matching file was not deleted"
+  [ -f "$dest/keep.txt" ] || fail "keep.txt was deleted"
+  [ -f "$work/outside.bak" ] || fail "a mask outside the destination deleted a file"
+  [ -e "$dest/inuse.bak" ] && fail "the file in use kept its name"
+  [ -f "$dest/inuse.bak.1.tmp" ] || fail "the file in use was not renamed to the next free .tmp name"
+  kill $hold_pid 2>/dev/null
+  wait $hold_pid 2>/dev/null
+  rm -f "$work/outside.bak"
+fi
+end
+
+begin "Shortcut creates a working .lnk in the desktop folder"
+if make_setup shortcut $'Shortcut=D,readme.txt -f,,Zovex readme,Zovex E2E Link\r\n'; then
+  # Wine mirrors new shortcuts into the Unix desktop's menus under HOME: keep that in the test folder.
+  mkdir -p "$work/shortcut/home"
+  (cd "$work/shortcut" && HOME=$work/shortcut/home exec "$wine_run" "$work/shortcut/setup.exe" /s) >"$work/shortcut/run.log" 2>&1 &
+  setup_pid=$!
+  expect_exit 0
+  report=$("$wine_run" "$probe" --read-link "Zovex E2E Link.lnk" 2>/dev/null | tr -d '\r')
+  [ "$(field exists)" = 1 ] || fail "no shortcut on the desktop"
+  [ "$(field target)" = "$(winpath "$work/shortcut/readme.txt")" ] || fail "target: $(field target)"
+  [ "$(field args)" = "-f" ] || fail "arguments: $(field args)"
+  [ "$(field description)" = "Zovex readme" ] || fail "description: $(field description)"
+  [ "$(field workdir)" = "$(winpath "$work/shortcut")" ] || fail "working folder: $(field workdir)"
+fi
+end
+
+# ---- The replace prompt --------------------------------------------------------------------------
+
+# replace_setup NAME: a setup program whose readme.txt and second.txt already exist in its folder.
+replace_setup() {
+  echo second >"$work/second.txt"
+  make_setup "$1" $'Title=Zovex E2E Replace\r\n' "$work/second.txt" || return 1
+  echo "existing readme" >"$work/$1/readme.txt"
+  echo "existing second" >"$work/$1/second.txt"
+}
+
+# answer_replace KEY: waits for the replace prompt and presses KEY in it.
+answer_replace() {
+  if probe "Confirm file replace"; then
+    press "Confirm file replace" "$1"
+  else
+    fail "no replace prompt"
+  fi
+}
+
+begin "replace prompt: sizes and dates of both files; Yes replaces, No keeps"
+if replace_setup replaceyes; then
+  head -c 1234567 /dev/zero >"$work/replaceyes/readme.txt"
+  start_setup replaceyes /s
+  if probe "Confirm file replace"; then
+    screenshot replace_prompt
+    [ "$(field text101)" = "readme.txt" ] || fail "name: $(field text101)"
+    [ "$(field text104)" = "1,234,567 bytes" ] || fail "existing size: $(field text104)"
+    [ "$(field text105)" = "22 bytes" ] || fail "archived size: $(field text105)"
+    [[ "$(field text106)" == "modified on "* ]] || fail "existing time: $(field text106)"
+    [[ "$(field text107)" == "modified on "* ]] || fail "archived time: $(field text107)"
+    press "Confirm file replace" alt+y
+  else
+    fail "no replace prompt"
+  fi
+  answer_replace alt+n
+  expect_exit 0
+  [ "$(cat "$work/replaceyes/readme.txt")" = "payload of replaceyes" ] || fail "Yes did not replace readme.txt"
+  [ "$(cat "$work/replaceyes/second.txt")" = "existing second" ] || fail "No replaced second.txt"
+fi
+end
+
+for answer in alt+a alt+l; do
+  begin "replace prompt: $([ $answer = alt+a ] && echo Yes || echo No) to All answers the later file too"
+  name=replaceall${answer#alt+}
+  if replace_setup $name; then
+    start_setup $name /s
+    answer_replace $answer
+    # With both files kept nothing was extracted, which the run reports as a warning (exit 1).
+    expect_exit $([ $answer = alt+a ] && echo 0 || echo 1)
+    if [ $answer = alt+a ]; then
+      [ "$(cat "$work/$name/second.txt")" = second ] || fail "Yes to All did not replace second.txt"
+    else
+      [ "$(cat "$work/$name/second.txt")" = "existing second" ] || fail "No to All replaced second.txt"
+    fi
+  fi
+  end
+done
+
+begin "replace prompt: Rename writes under the new name; a cancelled rename asks again"
+if replace_setup rename; then
+  start_setup rename /s
+  answer_replace alt+r
+  if probe "Rename"; then
+    screenshot rename_dialog
+    [ "$(field text101)" = "readme.txt" ] || fail "old name: $(field text101)"
+    set_text "Rename" 102 "renamed.txt"
+    press "Rename" Return
+  else
+    fail "no rename dialog"
+  fi
+  # second.txt: Rename, then Cancel in the rename dialog brings the prompt back; No keeps it.
+  answer_replace alt+r
+  if probe "Rename"; then press "Rename" Escape; else fail "no rename dialog"; fi
+  answer_replace alt+n
+  expect_exit 0
+  [ "$(cat "$work/rename/renamed.txt" 2>/dev/null)" = "payload of rename" ] || fail "renamed.txt was not written"
+  [ "$(cat "$work/rename/readme.txt")" = "existing readme" ] || fail "the renamed file replaced readme.txt"
+  [ "$(cat "$work/rename/second.txt")" = "existing second" ] || fail "second.txt was replaced"
 fi
 end
 

@@ -5,7 +5,15 @@
 // "name=text" line each (line breaks in texts shown as \n). Exit code 0 when the window was found,
 // 1 after the timeout. It runs beside the module in the same Wine session; WM_GETTEXT crosses the
 // process boundary.
+//
+// Other uses, each for one kind of check:
+//   window_probe --set-text TITLE ID TEXT   types TEXT into control ID of that window
+//   window_probe --hold FILE MS             keeps the program FILE mapped (in use) for MS ms
+//   window_probe --read-link NAME           prints the shortcut NAME of the desktop folder
+//                                           (target, args, description, workdir) and deletes it
 #include <windows.h>
+
+#include <shlobj.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -35,22 +43,99 @@ std::string ClassOf(HWND dialog, int id) {
     return name;
 }
 
+// The items of a combo box's drop-down list, separated by "|".
+std::string ComboItems(HWND dialog, int id) {
+    HWND box = GetDlgItem(dialog, id);
+    std::string items;
+    const LRESULT count = box != nullptr ? SendMessageA(box, CB_GETCOUNT, 0, 0) : 0;
+    for (LRESULT i = 0; i < count; i++) {
+        // The wide form: Wine hands the ANSI form of this message across processes as UTF-16.
+        WCHAR wideItem[1024] = L"";
+        if (SendMessageW(box, CB_GETLBTEXTLEN, i, 0) >= 1024) continue;
+        SendMessageW(box, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(wideItem));
+        char item[1024] = "";
+        WideCharToMultiByte(CP_ACP, 0, wideItem, -1, item, sizeof(item), nullptr, nullptr);
+        if (i > 0) items += "|";
+        items += item;
+    }
+    return items;
+}
+
+HWND WaitForWindow(const char* title, DWORD timeoutMs) {
+    const DWORD start = GetTickCount();
+    HWND window = nullptr;
+    while ((window = FindWindowA(nullptr, title)) == nullptr || !IsWindowVisible(window)) {
+        if (GetTickCount() - start > timeoutMs) return nullptr;
+        Sleep(50);
+    }
+    return window;
+}
+
+int SetText(const char* title, int id, const char* text) {
+    HWND window = WaitForWindow(title, 20000);
+    if (window == nullptr) return 1;
+    return SetDlgItemTextA(window, id, text) ? 0 : 1;
+}
+
+// Maps FILE (a program) as an image, as Windows does for a running program or a loaded library:
+// such a file cannot be deleted but can be renamed.
+int Hold(const char* file, DWORD ms) {
+    HMODULE image = LoadLibraryExA(file, nullptr, DONT_RESOLVE_DLL_REFERENCES);
+    if (image == nullptr) return 1;
+    printf("held\n");
+    fflush(stdout);
+    Sleep(ms);
+    FreeLibrary(image);
+    return 0;
+}
+
+int ReadLink(const char* name) {
+    char path[MAX_PATH];
+    if (!SHGetSpecialFolderPathA(nullptr, path, CSIDL_DESKTOPDIRECTORY, FALSE)) return 1;
+    lstrcatA(path, "\\");
+    lstrcatA(path, name);
+    printf("exists=%d\n", GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES ? 1 : 0);
+    CoInitialize(nullptr);
+    IShellLinkA* link = nullptr;
+    IPersistFile* file = nullptr;
+    WCHAR widePath[MAX_PATH];
+    MultiByteToWideChar(CP_ACP, 0, path, -1, widePath, MAX_PATH);
+    if (SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
+                                   reinterpret_cast<void**>(&link))) &&
+        SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file))) &&
+        SUCCEEDED(file->Load(widePath, STGM_READ))) {
+        char text[MAX_PATH] = "";
+        link->GetPath(text, MAX_PATH, nullptr, 0);
+        printf("target=%s\n", text);
+        link->GetArguments(text, MAX_PATH);
+        printf("args=%s\n", text);
+        link->GetDescription(text, MAX_PATH);
+        printf("description=%s\n", text);
+        link->GetWorkingDirectory(text, MAX_PATH);
+        printf("workdir=%s\n", text);
+    }
+    if (file != nullptr) file->Release();
+    if (link != nullptr) link->Release();
+    CoUninitialize();
+    DeleteFileA(path);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 5 && strcmp(argv[1], "--set-text") == 0) return SetText(argv[2], atoi(argv[3]), argv[4]);
+    if (argc == 4 && strcmp(argv[1], "--hold") == 0) return Hold(argv[2], static_cast<DWORD>(atoi(argv[3])));
+    if (argc == 3 && strcmp(argv[1], "--read-link") == 0) return ReadLink(argv[2]);
     if (argc < 2) {
         fprintf(stderr, "usage: window_probe TITLE [TIMEOUT_MS]\n");
         return 2;
     }
     const DWORD timeoutMs = argc > 2 ? static_cast<DWORD>(atoi(argv[2])) : 20000;
-    const DWORD start = GetTickCount();
-    HWND window = nullptr;
-    while ((window = FindWindowA(nullptr, argv[1])) == nullptr || !IsWindowVisible(window)) {
-        if (GetTickCount() - start > timeoutMs) {
-            printf("not found: %s\n", argv[1]);
-            return 1;
-        }
-        Sleep(50);
+    HWND window = WaitForWindow(argv[1], timeoutMs);
+    if (window == nullptr) {
+        printf("not found: %s\n", argv[1]);
+        return 1;
     }
     // Give the dialog a moment to finish painting for the screenshot that follows.
     Sleep(300);
@@ -61,6 +146,10 @@ int main(int argc, char** argv) {
     printf("text103=%s\n", ControlText(window, 103).c_str());
     printf("class103=%s\n", ClassOf(window, 103).c_str());
     printf("text101=%s\n", ControlText(window, 101).c_str());
+    printf("items101=%s\n", ComboItems(window, 101).c_str());
+    for (int id = 102; id <= 107; id++) {
+        if (id != 103) printf("text%d=%s\n", id, ControlText(window, id).c_str());
+    }
     printf("button1=%s\n", ControlText(window, 1).c_str());
     printf("button2=%s\n", ControlText(window, 2).c_str());
     printf("enabled101=%d\n", IsWindowEnabled(GetDlgItem(window, 101)) ? 1 : 0);

@@ -1,12 +1,25 @@
 // driver/script/command_rules.cpp - the text rules of the commands that act on folders and programs.
 #include "driver/script/command_rules.h"
 
-#include <cstdio>
-
 #include "platform/paths.h"
 #include "platform/text.h"
 
 namespace {
+
+// base + decimal n + suffix into out (PATH_LIMIT bytes); false when it does not fit.
+bool NumberedName(const char* base, int n, const char* suffix, char* out) {
+    char digits[12];
+    int count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + n % 10);
+        n /= 10;
+    } while (n > 0);
+    char number[12];
+    for (int i = 0; i < count; i++) number[i] = digits[count - 1 - i];
+    number[count] = '\0';
+    return TextCopyBounded(out, base, PATH_LIMIT) && TextAppendBounded(out, number, PATH_LIMIT) &&
+           TextAppendBounded(out, suffix, PATH_LIMIT);
+}
 
 // Tries suffix numbers from 0 upwards; 100000 names are more than any folder holds in practice and
 // keep a hostile file system from looping us forever.
@@ -83,8 +96,11 @@ void SplitTempModeQuestion(const char* value, ScriptArguments arguments, char* q
 
 bool FirstFreeTempFolder(const char* tempFolder, NameExists exists, char* out) {
     for (int n = 0; n < FREE_NAME_TRIES; n++) {
-        const int length = snprintf(out, PATH_LIMIT, "%s%s%d", tempFolder, TEMP_FOLDER_PREFIX, n);
-        if (length < 0 || length >= PATH_LIMIT) return false;
+        char base[PATH_LIMIT];
+        if (!TextCopyBounded(base, tempFolder, PATH_LIMIT) ||
+            !TextAppendBounded(base, TEMP_FOLDER_PREFIX, PATH_LIMIT) ||
+            !NumberedName(base, n, "", out))
+            return false;
         if (!exists(out)) return true;
     }
     return false;
@@ -170,8 +186,10 @@ bool FolderDeletionAllowed(const char* currentFolder, const char* mask) {
 
 bool RenameTargetForInUse(const char* path, NameExists exists, char* out) {
     for (int n = 0; n < FREE_NAME_TRIES; n++) {
-        const int length = snprintf(out, PATH_LIMIT, "%s.%d.tmp", path, n);
-        if (length < 0 || length >= PATH_LIMIT) return false;
+        char base[PATH_LIMIT];
+        if (!TextCopyBounded(base, path, PATH_LIMIT) || !TextAppendBounded(base, ".", PATH_LIMIT) ||
+            !NumberedName(base, n, ".tmp", out))
+            return false;
         if (!exists(out)) return true;
     }
     return false;

@@ -1,7 +1,4 @@
-// ui/win32/prompts_win32.cpp - the module's prompts and its English texts.
-//
-// The password, next-volume, replace and rename prompts are answered as cancelled: an archive
-// that needs them stops cleanly with the cancel code instead of extracting half-way.
+// ui/win32/prompts_win32.cpp - the module's English texts and its retry question.
 #include <windows.h>
 
 #include "extract/installer_state.h"
@@ -16,22 +13,6 @@ int FetchEnglishText(int id, char* buffer, int bufferBytes) {
         return 0;
     }
     return length;
-}
-
-bool RunPasswordPrompt(const char*, char*) {
-    return false;
-}
-
-ReplaceChoice RunReplacePrompt(const char*, uint32_t, uint32_t) {
-    return ReplaceChoice::Cancel;
-}
-
-bool RunRenamePrompt(char*) {
-    return false;
-}
-
-int AskNextVolume(char*) {
-    return 0;
 }
 
 bool AskRetryCancel(const char* text, const char* caption) {
