@@ -53,7 +53,9 @@ run_kvo() {
 }
 
 # make_setup NAME SCRIPT_TEXT [FILE...]: WORK/NAME/setup.exe with the stored file readme.txt, the
-# given files, and SCRIPT_TEXT as its script (an empty text packs no comment).
+# given files, and SCRIPT_TEXT as its script (an empty text packs no comment). kvo takes the
+# options in pack_options as well.
+pack_options=()
 make_setup() {
   local dir=$work/$1 script=$2
   shift 2
@@ -68,7 +70,7 @@ make_setup() {
     printf '%s' "$script" >"$dir/script.txt"
     comment=(-z "$dir/script.txt")
   fi
-  (cd "$dir/payload" && run_kvo a -m0 -y "${comment[@]/#$dir\//../}" ../archive.kvo "${names[@]}") \
+  (cd "$dir/payload" && run_kvo a -m0 -y "${pack_options[@]}" "${comment[@]/#$dir\//../}" ../archive.kvo "${names[@]}") \
     >"$dir/kvo.log" 2>&1 || { fail "kvo could not pack the archive: $(tail -3 "$dir/kvo.log")"; return 1; }
   cat "$module" "$dir/archive.kvo" >"$dir/setup.exe"
 }
@@ -518,6 +520,53 @@ if replace_setup rename; then
   [ "$(cat "$work/rename/readme.txt")" = "existing readme" ] || fail "the renamed file replaced readme.txt"
   [ "$(cat "$work/rename/second.txt")" = "existing second" ] || fail "second.txt was replaced"
 fi
+end
+
+# ---- The password prompt -------------------------------------------------------------------------
+
+begin "password prompt: asked once for two encrypted files; the password opens both"
+echo second >"$work/second.txt"
+pack_options=(-pZovex-e2e)
+if make_setup password $'Title=Zovex E2E Password\r\n' "$work/second.txt"; then
+  start_setup password /s
+  if probe "Enter password"; then
+    screenshot password_prompt
+    [ "$(field text102)" = "readme.txt" ] || fail "file name: $(field text102)"
+    set_text "Enter password" 101 "Zovex-e2e"
+    press "Enter password" Return
+  else
+    fail "no password prompt"
+  fi
+  expect_exit 0
+  [ "$(cat "$work/password/readme.txt" 2>/dev/null)" = "payload of password" ] || fail "readme.txt was not decrypted"
+  [ "$(cat "$work/password/second.txt" 2>/dev/null)" = second ] || fail "second.txt was not decrypted"
+fi
+end
+
+begin "password prompt: Cancel logs the file as not extracted; nothing extracted ends with 1"
+if make_setup passcancel $'Title=Zovex E2E Password Cancel\r\n'; then
+  start_setup passcancel /s
+  if probe "Enter password"; then
+    press "Enter password" Escape
+  else
+    fail "no password prompt"
+  fi
+  # The file without a password is an error line: the summary, then the log with Close.
+  if probe "Error"; then press "Error" Return; else fail "no summary message box"; fi
+  if probe "Zovex E2E Password Cancel"; then
+    case "$(field text103)" in
+      *"Wrong password for readme.txt"*) ;;
+      *) fail "log: $(field text103)" ;;
+    esac
+    press "Zovex E2E Password Cancel" Return
+  else
+    fail "the log was not shown"
+  fi
+  # The run extracted nothing, a warning recorded before the stop could turn into 255.
+  expect_exit 1
+  [ -e "$work/passcancel/readme.txt" ] && fail "readme.txt was written"
+fi
+pack_options=()
 end
 
 begin "without a display the dialog cannot open: nothing runs, exit code 2"
