@@ -345,6 +345,18 @@ if make_setup savepath $'SavePath\r\nPath=Zovex E2E Saved\r\nTitle=Zovex E2E Sav
     press "Zovex E2E SavePath" Escape
   fi
   expect_exit 255
+  # A remembered value of another type, or one longer than a path, is not taken.
+  long_folder="C:\\$(printf 'x%.0s' $(seq 1100))"
+  for value in "/t REG_DWORD /d 7" "/t REG_SZ /d $long_folder"; do
+    # shellcheck disable=SC2086
+    "$wine_run" reg add 'HKCU\Software\Zovex SFX' /v 'C%%Program Files%Zovex E2E Saved' $value /f >/dev/null 2>&1
+    start_setup savepath
+    if probe "Zovex E2E SavePath"; then
+      [ "$(field text101)" = 'C:\Program Files\Zovex E2E Saved' ] || fail "destination with ${value:0:20}...: $(field text101)"
+      press "Zovex E2E SavePath" Escape
+    fi
+    expect_exit 255
+  done
   "$wine_run" reg delete 'HKCU\Software\Zovex SFX' /f >/dev/null 2>&1
 fi
 end

@@ -12,6 +12,8 @@
 #include <cstdlib>
 #endif
 
+#ifdef _WIN32
+
 namespace {
 
 void CopyCut(const char* text, char* out, int outSize) {
@@ -24,8 +26,6 @@ void CopyCut(const char* text, char* out, int outSize) {
 }
 
 }  // namespace
-
-#ifdef _WIN32
 
 void ExpandEnvironment(const char* text, char* out, int outSize) {
     // 32767 characters is the most an expansion can produce; the result is then cut to outSize.
