@@ -25,7 +25,9 @@ constexpr uint8_t CIPHER_VERSION = UNP_VERSION_36;
 
 ArchiveWriter::ArchiveWriter(DiskFile& archiveFile) : out(archiveFile) {}
 
-ArchiveWriter::~ArchiveWriter() { WipeSecret(password, sizeof password); }
+ArchiveWriter::~ArchiveWriter() {
+    WipeSecret(password, sizeof password);
+}
 
 void ArchiveWriter::WriteBytes(const std::vector<uint8_t>& bytes) {
     out.Write(bytes.data(), static_cast<int>(bytes.size()));
@@ -257,4 +259,6 @@ bool ArchiveWriter::AddFile(const EntryInfo& info, DiskFile& source, const PackS
                       continues ? FILE_SOLID : 0, crc, packed);
 }
 
-void ArchiveWriter::Finish() { WriteHeader(EncodeEndHeader(0), nullptr); }
+void ArchiveWriter::Finish() {
+    WriteHeader(EncodeEndHeader(0), nullptr);
+}

@@ -82,8 +82,9 @@ int RunAdd(const CliRequest& request) {
     std::string error;
     PasswordHolder password;
     if (request.passwordOption) {
-        const bool ok = request.password.empty() ? AskNewPassword(password.text, error)
-                                                 : PasswordToAnsi(request.password, password.text, error);
+        const bool ok = request.password.empty()
+                            ? AskNewPassword(password.text, error)
+                            : PasswordToAnsi(request.password, password.text, error);
         if (!ok) return Fail(ExitCode::Fatal, error);
     }
 
@@ -91,7 +92,8 @@ int RunAdd(const CliRequest& request) {
     std::vector<std::string> warnings;
     if (!CollectInputs(request.files, entries, error, warnings))
         return Fail(ExitCode::OpenFailed, error);
-    for (const std::string& warning : warnings) fprintf(stderr, "kvo: %s\n", warning.c_str());
+    for (const std::string& warning : warnings)
+        fprintf(stderr, "kvo: %s\n", warning.c_str());
 
     const fs::path temporary = fs::u8path(request.archive + ".kvotmp");
     std::string narrow;

@@ -4,7 +4,8 @@
 #include "crypt/key_setup.h"
 
 const char* const CLI_USAGE =
-    "usage: kvo a [-m0..-m5] [-s] [-z SCRIPT] [-p[PW]|-hp[PW]] [--sfx[=MODULE]] [-y] ARCHIVE FILES...\n"
+    "usage: kvo a [-m0..-m5] [-s] [-z SCRIPT] [-p[PW]|-hp[PW]] [--sfx[=MODULE]] [-y] ARCHIVE "
+    "FILES...\n"
     "                                  add files and folders to a new archive or setup program\n"
     "       kvo x [-y] [-o+|-o-] [-p[PW]] ARCHIVE [DEST]  extract into DEST (default: here)\n"
     "       kvo l [-p[PW]] ARCHIVE                        list the entries\n"

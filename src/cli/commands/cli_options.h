@@ -15,11 +15,11 @@ enum class ReplacePolicy { Ask, All, Never };
 
 struct CliRequest {
     CliCommand command = CliCommand::List;
-    int method = 3;           // -m0 (store) .. -m5 (best)
-    bool solid = false;       // -s: one LZ stream through all files
-    bool assumeYes = false;   // -y: replace an existing archive (a) or existing files (x)
+    int method = 3;          // -m0 (store) .. -m5 (best)
+    bool solid = false;      // -s: one LZ stream through all files
+    bool assumeYes = false;  // -y: replace an existing archive (a) or existing files (x)
     ReplacePolicy replace = ReplacePolicy::Ask;  // -o+ / -o- (x); -y also means -o+
-    std::string commentFile;  // -z FILE
+    std::string commentFile;                     // -z FILE
     // -p[PW] / -hp[PW]. Without a text after the option the password is asked on the terminal:
     // before packing for `a`, when the archive needs it for the others.
     bool passwordOption = false;
