@@ -361,7 +361,7 @@ if make_setup savepath $'SavePath\r\nPath=Zovex E2E Saved\r\nTitle=Zovex E2E Sav
 fi
 end
 
-begin "TempMode question answered No: nothing is extracted, exit 255"
+begin "TempMode question: No ends with 255; the silent switch skips it"
 if make_setup tempno $'Title=Zovex E2E TempNo\r\nTempMode=Install the test?\\nSecond line@Zovex E2E Question\r\n'; then
   start_setup tempno
   if probe "Zovex E2E Question"; then
@@ -371,6 +371,9 @@ if make_setup tempno $'Title=Zovex E2E TempNo\r\nTempMode=Install the test?\\nSe
     fail "no TempMode question"
   fi
   expect_exit 255
+  # With the silent switch the question is not asked and the installation goes on.
+  start_setup tempno /s
+  expect_exit 0
 fi
 end
 
