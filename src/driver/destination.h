@@ -3,7 +3,8 @@
 // The destination box starts with the current folder. "Path" replaces it by a folder resolved
 // against Program Files; with "SavePath" the folder the user installed into is remembered per
 // default path under HKEY_CURRENT_USER "Software\Zovex SFX" and offered again. "TempMode" puts a
-// new folder under the user's temporary folder into the box, which is removed at the end of the run.
+// new folder under the user's temporary folder into the box, which is removed at the end of the
+// run.
 #pragma once
 
 #include <windows.h>

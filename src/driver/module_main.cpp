@@ -9,8 +9,8 @@
 #include <shlobj.h>
 
 #include "driver/run_sequence.h"
-#include "driver/setup_programs.h"
 #include "driver/script/command_line.h"
+#include "driver/setup_programs.h"
 #include "extract/error_report.h"
 #include "extract/installer_state.h"
 #include "platform/memory.h"

@@ -132,8 +132,12 @@ void InstallRun(HWND dialog, char* destination) {
 }  // namespace
 
 const ScriptHost MODULE_SCRIPT_HOST = {
-    SetWindowTitle, ApplyPathCommand, ApplyTempMode, RunSetupProgram, DeleteMatching,
-    CreateShortcutFromArguments,
+    SetWindowTitle,               // "Title", a "License" value
+    ApplyPathCommand,             // "Path"
+    ApplyTempMode,                // "TempMode", phase 1
+    RunSetupProgram,              // "Setup", "Presetup"
+    DeleteMatching,               // "Delete"
+    CreateShortcutFromArguments,  // "Shortcut"
 };
 
 StartDialogSteps StartDialogStepsFor(HICON icon, HBITMAP logo) {

@@ -1,4 +1,5 @@
-// driver/setup_programs.cpp - setup programs, deletion before extraction, the temporary folder's end.
+// driver/setup_programs.cpp - setup programs, deletion before extraction, the temporary folder's
+// end.
 #include "driver/setup_programs.h"
 
 #include <windows.h>
@@ -18,8 +19,8 @@ namespace {
 
 // Ask for the process handle, connect network drives, wait for DDE conversations, and let the
 // first attempt fail without the shell's error box.
-constexpr ULONG EXECUTE_MASK = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_CONNECTNETDRV |
-                               SEE_MASK_FLAG_DDEWAIT | SEE_MASK_FLAG_NO_UI;
+constexpr ULONG EXECUTE_MASK =
+    SEE_MASK_NOCLOSEPROCESS | SEE_MASK_CONNECTNETDRV | SEE_MASK_FLAG_DDEWAIT | SEE_MASK_FLAG_NO_UI;
 static_assert(EXECUTE_MASK == 0x5C0, "the shell execution flags");
 constexpr DWORD INPUT_IDLE_WAIT_MS = 2000;
 constexpr DWORD PROCESS_POLL_MS = 100;

@@ -103,6 +103,16 @@ hostpath() {
 # set_text TITLE ID TEXT: types TEXT into control ID of the window with this title.
 set_text() { "$wine_run" "$probe" --set-text "$1" "$2" "$3" >/dev/null 2>&1 || fail "could not set control $2 of $1"; }
 
+# wait_for_record FILE: waits (at most 10 s) until the setup program that writes FILE has ended; a
+# "Setup" program outside temp mode is not waited for by the module.
+wait_for_record() {
+  local waited=0
+  while ! grep -q '^done=1' "$1" 2>/dev/null && [ $waited -lt 100 ]; do
+    sleep 0.1
+    waited=$((waited + 1))
+  done
+}
+
 # record_field FILE NAME: one line of a setup_recorder record.
 record_field() { sed -n "s/^$2=//p" "$1" | tr -d '\r'; }
 
@@ -115,7 +125,8 @@ press() {
   [ -n "$id" ] || { fail "no X window named $1"; return 1; }
   # A real key press on the active window (XTEST), as from the keyboard. A synthetic event sent to
   # the window is seen by Wine twice, and the second copy closed the next test's first dialog.
-  xdotool windowactivate --sync "$id" key --clearmodifiers "$2" 2>/dev/null
+  timeout 10 xdotool windowactivate --sync "$id" key --clearmodifiers "$2" 2>/dev/null ||
+    fail "could not press $2 in $1"
 }
 
 # expect_exit CODE: waits for the setup program (at most 20 s) and checks its exit code.
@@ -401,6 +412,7 @@ record=$work/setup/record.txt pre_record=$work/setup/presetup.txt
 if make_setup setup "Presetup=missing-prep"$'\r\n'"Presetup=$(winpath "$recorder") $(winpath "$pre_record")"$'\r\n'"Setup=setup_recorder.exe $(winpath "$record")"$'\r\n' "$recorder"; then
   start_setup setup /s -x "two words"
   expect_exit 0
+  wait_for_record "$record"
   if [ -f "$record" ]; then
     [ "$(record_field "$record" args)" = '/s -x "two words"' ] || fail "setup arguments: $(record_field "$record" args)"
     [ "$(record_field "$record" sfxname)" = "$(winpath "$work/setup/setup.exe")" ] || fail "sfxname: $(record_field "$record" sfxname)"

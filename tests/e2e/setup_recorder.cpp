@@ -14,16 +14,19 @@ namespace {
 // The command line after the program name and the first argument (no quotes in either).
 const char* SkipTwoArguments(const char* line) {
     for (int skipped = 0; skipped < 2; skipped++) {
-        while (*line == ' ') line++;
+        while (*line == ' ')
+            line++;
         if (*line == '"') {
             line = strchr(line + 1, '"');
             if (line == nullptr) return "";
             line++;
         } else {
-            while (*line != '\0' && *line != ' ') line++;
+            while (*line != '\0' && *line != ' ')
+                line++;
         }
     }
-    while (*line == ' ') line++;
+    while (*line == ' ')
+        line++;
     return line;
 }
 

@@ -124,8 +124,10 @@ int ReadLink(const char* name) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 5 && strcmp(argv[1], "--set-text") == 0) return SetText(argv[2], atoi(argv[3]), argv[4]);
-    if (argc == 4 && strcmp(argv[1], "--hold") == 0) return Hold(argv[2], static_cast<DWORD>(atoi(argv[3])));
+    if (argc == 5 && strcmp(argv[1], "--set-text") == 0)
+        return SetText(argv[2], atoi(argv[3]), argv[4]);
+    if (argc == 4 && strcmp(argv[1], "--hold") == 0)
+        return Hold(argv[2], static_cast<DWORD>(atoi(argv[3])));
     if (argc == 3 && strcmp(argv[1], "--read-link") == 0) return ReadLink(argv[2]);
     if (argc < 2) {
         fprintf(stderr, "usage: window_probe TITLE [TIMEOUT_MS]\n");

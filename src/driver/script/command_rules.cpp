@@ -1,4 +1,5 @@
-// driver/script/command_rules.cpp - the text rules of the commands that act on folders and programs.
+// driver/script/command_rules.cpp - the text rules of the commands that act on folders and
+// programs.
 #include "driver/script/command_rules.h"
 
 #include "platform/paths.h"
@@ -15,7 +16,8 @@ bool NumberedName(const char* base, int n, const char* suffix, char* out) {
         n /= 10;
     } while (n > 0);
     char number[12];
-    for (int i = 0; i < count; i++) number[i] = digits[count - 1 - i];
+    for (int i = 0; i < count; i++)
+        number[i] = digits[count - 1 - i];
     number[count] = '\0';
     return TextCopyBounded(out, base, PATH_LIMIT) && TextAppendBounded(out, number, PATH_LIMIT) &&
            TextAppendBounded(out, suffix, PATH_LIMIT);
@@ -138,7 +140,8 @@ SetupCommand SplitSetupCommand(char* commandLine, const char* tail, NameExists e
     const bool shortExists = exists(commandLine);
     *cut = ' ';
     if (!shortExists) {
-        for (char* space = FindByte(cut + 1, ' '); space != nullptr; space = FindByte(space + 1, ' ')) {
+        for (char* space = FindByte(cut + 1, ' '); space != nullptr;
+             space = FindByte(space + 1, ' ')) {
             *space = '\0';
             if (exists(commandLine)) cut = space;
             *space = ' ';
@@ -238,7 +241,8 @@ void SplitShortcutTarget(const char* argument, NameExists exists, char* target, 
                 parameterStart = p;
             } else {
                 parameterStart = p;
-                while (*parameterStart == ' ') parameterStart++;
+                while (*parameterStart == ' ')
+                    parameterStart++;
             }
         }
         target[length] = *p;
@@ -257,8 +261,8 @@ bool ShortcutPath(const char* folder, const char* subfolder, const char* linkNam
         fits = fits && AppendBackslash(out, PATH_LIMIT);
     }
     TextCopyBounded(folderOut, out, PATH_LIMIT);
-    fits = fits && TextAppendBounded(out, NamePart(linkName[0] != '\0' ? linkName : target),
-                                     PATH_LIMIT);
+    fits = fits &&
+           TextAppendBounded(out, NamePart(linkName[0] != '\0' ? linkName : target), PATH_LIMIT);
     if (!HasExtension(out, "lnk")) fits = fits && TextAppendBounded(out, ".lnk", PATH_LIMIT);
     return fits;
 }

@@ -13,8 +13,8 @@
 namespace {
 
 // Hide the read-only box, keep the current folder, the path must exist, no test file creation.
-constexpr DWORD OPEN_FLAGS = OFN_HIDEREADONLY | OFN_NOCHANGEDIR | OFN_PATHMUSTEXIST |
-                             OFN_NOTESTFILECREATE;
+constexpr DWORD OPEN_FLAGS =
+    OFN_HIDEREADONLY | OFN_NOCHANGEDIR | OFN_PATHMUSTEXIST | OFN_NOTESTFILECREATE;
 static_assert(OPEN_FLAGS == 0x1080C, "the open-file flags");
 
 // Appends text and its terminator at *position, keeping room for the list's final terminator.

@@ -27,8 +27,8 @@ INT_PTR CALLBACK PasswordDialogProc(HWND dialog, UINT message, WPARAM wParam, LP
         return TRUE;
     case WM_COMMAND:
         if (LOWORD(wParam) == IDOK) {
-            auto* params = reinterpret_cast<PasswordPromptParams*>(
-                GetWindowLongPtrA(dialog, DWLP_USER));
+            auto* params =
+                reinterpret_cast<PasswordPromptParams*>(GetWindowLongPtrA(dialog, DWLP_USER));
             GetDlgItemTextA(dialog, PASSWORD_FIELD, params->out, PASSWORD_LIMIT);
             // The field's own copy of the typed text goes before the dialog is destroyed.
             SetDlgItemTextA(dialog, PASSWORD_FIELD, "");

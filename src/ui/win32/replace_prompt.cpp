@@ -55,8 +55,8 @@ void ShowTime(HWND dialog, int id, const FILETIME& localTime) {
     char clock[64];
     if (GetDateFormatA(LOCALE_USER_DEFAULT, 0, &time, nullptr, date, sizeof(date)) == 0)
         date[0] = '\0';
-    if (GetTimeFormatA(LOCALE_USER_DEFAULT, TIME_NOSECONDS, &time, nullptr, clock,
-                       sizeof(clock)) == 0)
+    if (GetTimeFormatA(LOCALE_USER_DEFAULT, TIME_NOSECONDS, &time, nullptr, clock, sizeof(clock)) ==
+        0)
         clock[0] = '\0';
     char text[256];
     wsprintfA(text, "%s %s %s", LoadText(MSG_MODIFIED_ON), date, clock);
@@ -131,8 +131,8 @@ INT_PTR CALLBACK ReplaceDialogProc(HWND dialog, UINT message, WPARAM wParam, LPA
         const ReplaceChoice choice = ChoiceOf(LOWORD(wParam));
         if (choice == ReplaceChoice::NotShown) break;
         // Both icon controls show the one icon the shell gave.
-        HICON icon = reinterpret_cast<HICON>(
-            SendDlgItemMessageA(dialog, EXISTING_ICON, STM_GETICON, 0, 0));
+        HICON icon =
+            reinterpret_cast<HICON>(SendDlgItemMessageA(dialog, EXISTING_ICON, STM_GETICON, 0, 0));
         if (icon != nullptr) DestroyIcon(icon);
         EndDialog(dialog, static_cast<INT_PTR>(choice));
         return TRUE;

@@ -12,13 +12,17 @@ namespace {
 
 // The file system the rules see: a set of existing names.
 std::set<std::string> g_existing;
-bool Exists(const char* name) { return g_existing.count(name) != 0; }
+bool Exists(const char* name) {
+    return g_existing.count(name) != 0;
+}
 
 bool ProgramFiles(char* out, int outBytes) {
     snprintf(out, static_cast<size_t>(outBytes), "C:\\Program Files");
     return true;
 }
-bool NoProgramFiles(char*, int) { return false; }
+bool NoProgramFiles(char*, int) {
+    return false;
+}
 
 std::string Resolve(const char* value, bool (*readProgramFiles)(char*, int) = ProgramFiles) {
     char out[PATH_LIMIT];
@@ -43,14 +47,19 @@ TEST(PathValueTest, ResolvesRelativeAbsoluteAndProgramFilesForms) {
         {"a\"b", "C:\\Program Files\\a\"b"},
         {"", "C:\\Program Files\\"},
     };
-    for (const auto& c : cases) EXPECT_EQ(Resolve(c.value), c.folder) << c.value;
+    for (const auto& c : cases)
+        EXPECT_EQ(Resolve(c.value), c.folder) << c.value;
 }
 
 TEST(PathValueTest, WithoutProgramFilesTheValueStaysRelative) {
     EXPECT_EQ(Resolve("Data", NoProgramFiles), "Data");
     EXPECT_EQ(Resolve("Data", nullptr), "Data");
     // A registry value that already ends in a backslash gets no second one.
-    EXPECT_EQ(Resolve("Data", [](char* out, int) { strcpy(out, "E:\\Apps\\"); return true; }),
+    EXPECT_EQ(Resolve("Data",
+                      [](char* out, int) {
+                          strcpy(out, "E:\\Apps\\");
+                          return true;
+                      }),
               "E:\\Apps\\Data");
 }
 
@@ -136,7 +145,8 @@ TEST(SetupCommandTest, SplitsNameParametersAndTail) {
         {"setup.exe", "/s", "setup.exe", "/s"},
         {"setup.exe -a", "", "setup.exe", "-a"},
         // The closing quote ends the name; the parameters are everything after it.
-        {"\"C:\\Program Files\\App\\setup.exe\" -x", "", "C:\\Program Files\\App\\setup.exe", " -x"},
+        {"\"C:\\Program Files\\App\\setup.exe\" -x", "", "C:\\Program Files\\App\\setup.exe",
+         " -x"},
         {"\"C:\\Program Files\\App\\setup.exe\"", "", "C:\\Program Files\\App\\setup.exe", ""},
         // No closing quote: the rest of the line is the name.
         {"\"C:\\a b.exe -x", "", "C:\\a b.exe -x", nullptr},
