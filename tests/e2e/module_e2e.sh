@@ -173,6 +173,26 @@ if make_setup start $'Title=Zovex E2E Setup\r\nText=Welcome to the end-to-end te
 fi
 end
 
+begin "Browse opens the folder browser; the chosen folder goes into the destination box"
+start_setup start
+if probe "Zovex E2E Setup"; then
+  press "Zovex E2E Setup" alt+w
+  if probe "Browse for Folder"; then
+    screenshot browse_folder
+    # The browser opens on the desktop folder; OK takes it.
+    press "Browse for Folder" Return
+  else
+    fail "no folder browser"
+  fi
+  probe "Zovex E2E Setup"
+  [[ "$(field text101)" == *'\Desktop' ]] || fail "destination after Browse: $(field text101)"
+  press "Zovex E2E Setup" Escape
+else
+  fail "the start dialog did not appear"
+fi
+expect_exit 255
+end
+
 begin "script values see the module's path as %sfxname%"
 if make_setup sfxname $'Title=Zovex E2E Name\r\nText=Installing from %sfxname%\r\n'; then
   start_setup sfxname
