@@ -108,7 +108,13 @@ bool ExtractFolder(ExtractSession& session, ArchiveReader& reader, const EntryWo
         LogMessage(LoadText(MSG_CANNOT_CREATE_FOLDER), name);
         g_errorReport.RecordCode(ExitCode::CreateFailed);
     }
-    if (session.prevExtracted) SetTimesByName(name, &entry.modified, nullptr, nullptr);
+    if (session.prevExtracted) {
+        SetTimesByName(name, &entry.modified, nullptr, nullptr);
+        if (entry.hostOs == HOST_UNIX) {
+            session.unixFolders.Add(name, WideOrNull(wideName));
+            session.unixFolderModes.Push(work.unixMode);
+        }
+    }
     return true;
 }
 

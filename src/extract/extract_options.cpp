@@ -21,6 +21,14 @@ void NameList::Rewind() {
     wideOffset = 0;
 }
 
+void NameList::Clear() {
+    narrow.Clear();
+    wide.Clear();
+    wideOwners.Clear();
+    entryCount = 0;
+    Rewind();
+}
+
 const char* NameList::Next(const WideChar** wideName) {
     *wideName = nullptr;
     if (readOffset >= narrow.Size()) return nullptr;

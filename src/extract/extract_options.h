@@ -23,6 +23,7 @@ public:
     // The next name, or null at the end; *wideName is its wide form or null.
     const char* Next(const WideChar** wideName);
     size_t Count() const { return entryCount; }
+    void Clear();
 
 private:
     GrowableArray<char> narrow;
@@ -60,4 +61,8 @@ struct ExtractSession {
     bool signatureFound = false;   // an authenticity block was passed in this volume
     char outputName[PATH_LIMIT] = {};
     WideChar outputWideName[PATH_LIMIT] = {};
+    // Folders archived on Unix get their permission bits once the archive is done: a folder
+    // without write permission could not receive its files before.
+    NameList unixFolders;
+    GrowableArray<uint32_t> unixFolderModes;
 };

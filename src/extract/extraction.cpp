@@ -4,6 +4,7 @@
 #include "extract/error_report.h"
 #include "platform/paths.h"
 #include "platform/text.h"
+#include "platform/unix_mode.h"
 #include "platform/wildcard.h"
 
 namespace {
@@ -16,6 +17,17 @@ void BeginArchive(ExtractSession& session, ExtractOptions& options, ArchiveReade
     session.stream.continuesInNextVolume = false;
     session.prevExtracted = false;
     session.signatureFound = false;
+}
+
+void ApplyFolderModes(ExtractSession& session) {
+    session.unixFolders.Rewind();
+    const WideChar* wideName;
+    size_t index = 0;
+    while (const char* name = session.unixFolders.Next(&wideName)) {
+        ApplyUnixMode(name, wideName, session.unixFolderModes[index++]);
+    }
+    session.unixFolders.Clear();
+    session.unixFolderModes.Clear();
 }
 
 void ProcessArchive(ExtractSession& session, ExtractOptions& options) {
@@ -37,6 +49,7 @@ void ProcessArchive(ExtractSession& session, ExtractOptions& options) {
         int headerSize = reader.ReadBlock();
         if (!ExtractEntry(session, options, reader, headerSize)) break;
     }
+    ApplyFolderModes(session);
 }
 
 }  // namespace

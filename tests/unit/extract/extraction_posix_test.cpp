@@ -19,6 +19,12 @@ TEST_F(ExtractionTest, ModificationTimeAndPermissionsAreRestored) {
                            f.hostOs = HOST_UNIX;
                            f.attributes = 0100750;
                        })
+                       .File("shared", "", [](FileHeaderFields& f) {
+                           f.flags |= FILE_DICT_FIELD;
+                           f.hostOs = HOST_UNIX;
+                           f.attributes = 040555;  // no write bit: set after its file is in
+                       })
+                       .File("shared\\inside.txt", "in")
                        .Finish();
     EXPECT_EQ(Extract(archive), 0);
     struct stat info;
@@ -33,6 +39,9 @@ TEST_F(ExtractionTest, ModificationTimeAndPermissionsAreRestored) {
     EXPECT_EQ(local.tm_sec, 20);
     ASSERT_EQ(stat((root / "dest/tool.sh").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0750u);
+    ASSERT_EQ(stat((root / "dest/shared").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0555u);
+    EXPECT_EQ(Read("shared/inside.txt"), "in");
 }
 
 // A link in the destination, whether it was there before or made by someone between entries,
