@@ -31,7 +31,6 @@ void ApplyFolderModes(ExtractSession& session) {
 }
 
 void ProcessArchive(ExtractSession& session, ExtractOptions& options) {
-    options.archive.allowWriteSharing = false;
     ArchiveReader reader(&options.archive);
     const WideChar* wideName = session.archiveWideName[0] != 0 ? session.archiveWideName : nullptr;
     if (!reader.OpenOrReport(session.archiveName, wideName)) {
