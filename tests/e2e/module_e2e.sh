@@ -161,7 +161,8 @@ if make_setup start $'Title=Zovex E2E Setup\r\nText=Welcome to the end-to-end te
   start_setup start
   if probe "Zovex E2E Setup"; then
     screenshot start_dialog
-    [ "$(field text103)" = "Welcome to the end-to-end test.<br>Second piece" ] || fail "text window: $(field text103)"
+    # The two Text lines are joined by a line break, shown without its markup.
+    [ "$(field text103)" = 'Welcome to the end-to-end test.\nSecond piece' ] || fail "text window: $(field text103)"
     # Wine registers the class name in capitals; class names compare without case.
     [ "$(field class103 | tr a-z A-Z)" = "RICHEDIT" ] || fail "text window class: $(field class103)"
     [ "$(field button1)" = "Install" ] || fail "Install button: $(field button1)"
@@ -212,10 +213,11 @@ if make_setup plain ""; then
   start_setup plain
   if probe "Zovex self-extracting archive"; then
     screenshot start_dialog_default
-    case "$(field text103)" in
-      " <ul><li>Press <b>Install</b> button to start extraction.</li><br><br>"*"created automatically before extraction.</lI></ul>") ;;
-      *) fail "default text: $(field text103)" ;;
-    esac
+    # The default text is HTML; the text window shows it without tags, each "<br>" a line break.
+    expected=' Press Install button to start extraction.\n\n Use Browse button to select the destination'
+    expected+=' folder from the folders tree. It can be also entered manually.\n\n If the destination'
+    expected+=' folder does not exist, it will be created automatically before extraction.'
+    [ "$(field text103)" = "$expected" ] || fail "default text: $(field text103)"
     press "Zovex self-extracting archive" Escape
   else
     fail "the start dialog did not appear"
@@ -224,14 +226,16 @@ if make_setup plain ""; then
 fi
 end
 
-license_script=$'Title=Zovex E2E Licensed\r\nLicense=Zovex E2E License\r\n{\r\nYou agree to test this module.\r\nSecond line.  \r\n}\r\n'
+license_script=$'Title=Zovex E2E Licensed\r\nLicense=Zovex E2E License\r\n{\r\nYou agree to test this module.\r\nSecond line.  \r\n\r\nNew paragraph.\r\n}\r\n'
 
 begin "a declined license ends with 255 before the start dialog is shown"
 if make_setup decline "$license_script"; then
   start_setup decline
   if probe "Zovex E2E License"; then
     screenshot license_dialog
-    [ "$(field text101)" = 'You agree to test this module.\nSecond line.\n' ] || fail "license text: $(field text101)"
+    # A plain text: a single line break reads as a space, the blank line as one line break.
+    [ "$(field text101)" = 'You agree to test this module. Second line.\nNew paragraph. ' ] ||
+      fail "license text: $(field text101)"
     [ "$(field button1)" = "Accept" ] || fail "Accept button: $(field button1)"
     press "Zovex E2E License" Escape
   else

@@ -5,6 +5,7 @@
 
 #include "extract/installer_state.h"
 #include "platform/memory.h"
+#include "ui/html_text.h"
 #include "ui/win32/dialog_hook.h"
 
 namespace {
@@ -31,7 +32,10 @@ bool InitializeDialog(HWND dialog, const LicenseDialogParams* params) {
         EndDialog(dialog, 1);
         return false;
     }
-    SetDlgItemTextA(dialog, LICENSE_TEXT, g_installer.licenseText);
+    // The license may be written in HTML; the text window shows it without its markup.
+    char* plain = RenderPlainText(g_installer.licenseText);
+    if (plain != nullptr) SetDlgItemTextA(dialog, LICENSE_TEXT, plain);
+    MemFree(plain);
     MemFree(g_installer.licenseText);
     g_installer.licenseText = nullptr;
     return true;

@@ -11,9 +11,11 @@
 #include <richedit.h>
 
 #include "extract/installer_state.h"
+#include "platform/memory.h"
 #include "platform/system.h"
 #include "platform/text.h"
 #include "ui/front_end.h"
+#include "ui/html_text.h"
 #include "ui/string_table.h"
 #include "ui/user_interface.h"
 #include "ui/win32/browse_folder.h"
@@ -154,7 +156,11 @@ void EnableAutoComplete(HWND box) {
 }
 
 void ShowStartText(HWND dialog, const char* text) {
-    SetDlgItemTextA(dialog, START_TEXT, text);
+    // The text window shows the installer text as it reads without its markup.
+    char* plain = RenderPlainText(text);
+    if (plain == nullptr) return;  // memory is short: the window keeps what it holds
+    SetDlgItemTextA(dialog, START_TEXT, plain);
+    MemFree(plain);
 }
 
 // ---- The module's front end: the log, the progress bar and the message pump ------------------
