@@ -35,5 +35,6 @@ void EnableItem(HWND dialog, int id, bool enable);
 // NT 5 and later when shlwapi is loaded.
 void EnableAutoComplete(HWND box);
 
-// Shows text in the text window in place of what it holds (the installer text before the log).
+// Shows text in the text window in place of what it holds (the installer text before the log),
+// rendered as plain text without its markup.
 void ShowStartText(HWND dialog, const char* text);
