@@ -26,7 +26,7 @@ void ApplySecurity(ArchiveReader& reader, const char* name, const WideChar* wide
 }
 
 void ApplyStream(ArchiveReader& reader, const char* name, const WideChar* wideName) {
-    WideChar path[PATH_LIMIT + 8];
+    WideChar path[STREAM_PATH_LIMIT];
     size_t hostUnits;
     if (wideName != nullptr && wideName[0] != 0) {
         WideCopyBounded(path, wideName, PATH_LIMIT);
@@ -43,7 +43,7 @@ void ApplyStream(ArchiveReader& reader, const char* name, const WideChar* wideNa
     }
     const GrowableArray<uint8_t>& subData = reader.subEntry.subData;
     size_t streamUnits = subData.Size() / 2;
-    if (hostUnits + streamUnits >= STREAM_PATH_LIMIT || hostUnits + streamUnits >= sizeof(path) / 2) {
+    if (hostUnits + streamUnits >= STREAM_PATH_LIMIT) {
         g_errorReport.RecordCode(ExitCode::DataDamaged);
         return;
     }
