@@ -163,7 +163,9 @@ void ExtractFileData(ExtractSession& session, ArchiveReader& reader, DiskFile& o
     stream.skipCrc = work.skipSolid;
 
     // Reserve the final length only when the sizes are plausible for the packed data at hand.
-    if (!work.testRun && !reader.brokenHeader && entry.packSize * 2048 > entry.unpSize &&
+    // packSize * 2048 > unpSize, without multiplying a size read from the header.
+    if (!work.testRun && !reader.brokenHeader && entry.unpSize >= 0 &&
+        entry.packSize > entry.unpSize / 2048 &&
         (entry.unpSize < 100000000 || reader.Length() > entry.packSize)) {
         output.ReserveLength(entry.unpSize);
     }

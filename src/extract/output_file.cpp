@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr int RENAME_FIELD_LIMIT = 80;  // the prompt's rename field gives back at most 79 bytes
 constexpr int INTERIM_NAME_STEP = 123;
 constexpr int INTERIM_NAME_LIMIT = 10000;
 
@@ -79,8 +78,10 @@ bool CreateOutputFile(DiskFile* file, char* name, WideChar* wideName, int64_t si
             shortAliasTried = true;
             if (FreeShortName(name, wideName)) continue;
         }
+        // The whole name: the prompt shows it and clears the attributes of that very file on "Y".
+        // Only a rename brings back a shorter one (the rename field holds at most 79 bytes).
         char answerName[PATH_LIMIT];
-        TextCopyBounded(answerName, name, RENAME_FIELD_LIMIT);
+        TextCopyBounded(answerName, name, sizeof answerName);
         ReplaceAnswer answer = ReplaceAnswer::Cancel;
         AskReplace(&answer, answerName, static_cast<uint32_t>(size), dosTime);
         if (answer == ReplaceAnswer::Yes) break;

@@ -47,6 +47,7 @@ public:
         tweak(fields);
         Append(EncodeFileHeader(fields));
         bytes.insert(bytes.end(), data.begin(), data.end());
+        entryEnds.push_back(bytes.size());
         return *this;
     }
     ArchiveBuilder& File(const std::string& name, const std::string& data) {
@@ -71,6 +72,9 @@ public:
         Append(EncodeEndHeader(endFlags));
         return bytes;
     }
+
+    // Where each entry added with File or Folder ends (its header and data), in order.
+    std::vector<size_t> entryEnds;
 
 private:
     void Append(const std::vector<uint8_t>& block) { bytes.insert(bytes.end(), block.begin(), block.end()); }

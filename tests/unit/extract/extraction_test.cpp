@@ -173,6 +173,24 @@ TEST_F(ExtractionTest, YesToAllIsAskedOnceAndReplacesReadOnlyFiles) {
     EXPECT_EQ(TheUi().replacePrompts.size(), 1u);
 }
 
+// A name longer than the rename field must still be asked about, and replaced, as a whole:
+// a cut copy would name another file and clear that file's attributes.
+TEST_F(ExtractionTest, ReplacePromptGetsTheWholeOfALongName) {
+    std::string folder(70, 'f');
+    std::string leaf = std::string(40, 'n') + ".txt";
+    fs::create_directories(root / "dest" / folder);
+    FILE* existing = fopen((root / "dest" / folder / leaf).string().c_str(), "wb");
+    fputs("old", existing);
+    fclose(existing);
+    fs::permissions(root / "dest" / folder / leaf, fs::perms::owner_write, fs::perm_options::remove);
+    TheUi().replaceAnswers.push_back(ReplaceChoice::Yes);
+    auto archive = ArchiveBuilder().File(folder + "\\" + leaf, "new").Finish();
+    EXPECT_EQ(Extract(archive), 0);
+    EXPECT_EQ(Read(fs::path(folder) / leaf), "new");
+    ASSERT_EQ(TheUi().replacePrompts.size(), 1u);
+    EXPECT_EQ(TheUi().replacePrompts[0], folder + "\\" + leaf);
+}
+
 TEST_F(ExtractionTest, CancelAtTheReplacePromptEndsTheRunWith255) {
     FILE* existing = fopen((root / "dest/a.txt").string().c_str(), "wb");
     fclose(existing);

@@ -8,6 +8,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "support/bit_writer.h"
 #include "unpack/lz_decoder.h"
 
@@ -23,7 +25,11 @@ struct MemoryIo {
     static int Read(void* context, uint8_t* buf, int count) {
         auto* self = static_cast<MemoryIo*>(context);
         self->readCalls++;
-        if (count % 16 != 0) throw std::logic_error("reads must stay cipher-block aligned");
+        // This runs inside the decoder, which is built without exceptions: report and refuse.
+        if (count % 16 != 0) {
+            ADD_FAILURE() << "reads must stay cipher-block aligned, got " << count;
+            return -1;
+        }
         if (self->readPos >= self->failAfter) return -1;
         size_t n = std::min({static_cast<size_t>(count), static_cast<size_t>(self->chunk),
                              self->packed.size() - self->readPos, self->failAfter - self->readPos});
