@@ -163,6 +163,9 @@ void CountSymbols(const LzToken* tokens, size_t count, const std::vector<uint8_t
       case LzTokenKind::REPEAT_LAST:
         counts.main[SYMBOL_REPEAT_LAST]++;
         break;
+      case LzTokenKind::FILTER:
+        counts.main[SYMBOL_FILTER]++;
+        break;
       case LzTokenKind::RECENT:
         counts.main[SYMBOL_RECENT_FIRST + t.aux]++;
         counts.length[lookup.lengthSlot[t.length - RECENT_MATCH_MIN_LENGTH]]++;
@@ -261,7 +264,8 @@ void LzBlockWriter::WriteTableBlock(BitOutput& out, const uint8_t* newLengths) {
   AssignCanonicalCodes(lengths + LENGTH_LENGTHS_AT, LENGTH_SYMBOLS, codes + LENGTH_LENGTHS_AT);
 }
 
-void LzBlockWriter::WriteBlock(BitOutput& out, const LzToken* tokens, size_t count) {
+void LzBlockWriter::WriteBlock(BitOutput& out, const LzToken* tokens, size_t count,
+                               const uint8_t* records) {
   LzSymbolCounts fresh;
   PlanLowDistances(tokens, count, 0, planScratch[0]);
   CountSymbols(tokens, count, planScratch[0], fresh);
@@ -283,7 +287,7 @@ void LzBlockWriter::WriteBlock(BitOutput& out, const LzToken* tokens, size_t cou
     }
   }
   if (reuse) {
-    WriteTokens(out, tokens, count, planScratch[1]);
+    WriteTokens(out, tokens, count, planScratch[1], records);
     return;
   }
   if (open) {
@@ -291,11 +295,11 @@ void LzBlockWriter::WriteBlock(BitOutput& out, const LzToken* tokens, size_t cou
     out.Put(1, BLOCK_END_NEW_TABLE_BITS);
   }
   WriteTableBlock(out, newLengths);
-  WriteTokens(out, tokens, count, planScratch[0]);
+  WriteTokens(out, tokens, count, planScratch[0], records);
 }
 
 void LzBlockWriter::WriteTokens(BitOutput& out, const LzToken* tokens, size_t count,
-                                const std::vector<uint8_t>& plan) {
+                                const std::vector<uint8_t>& plan, const uint8_t* records) {
   const SlotLookup& lookup = GetSlotLookup();
   const uint16_t* mainCodes = codes + MAIN_LENGTHS_AT;
   const uint8_t* mainLengths = lengths + MAIN_LENGTHS_AT;
@@ -308,6 +312,10 @@ void LzBlockWriter::WriteTokens(BitOutput& out, const LzToken* tokens, size_t co
         break;
       case LzTokenKind::REPEAT_LAST:
         putMain(SYMBOL_REPEAT_LAST);
+        break;
+      case LzTokenKind::FILTER:
+        putMain(SYMBOL_FILTER);
+        for (uint32_t k = 0; k < t.length; k++) out.Put(records[t.distance + k], 8);
         break;
       case LzTokenKind::RECENT: {
         putMain(SYMBOL_RECENT_FIRST + t.aux);

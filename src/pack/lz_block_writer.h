@@ -33,7 +33,9 @@ class LzBlockWriter {
   // symbol the tokens need and that is shorter than a new table block; otherwise a table block
   // comes first, after an end-of-block symbol when the tables are valid (the decoder is then
   // reading symbols: inside an entry, or at the start of a solid entry).
-  void WriteBlock(BitOutput& out, const LzToken* tokens, size_t count);
+  // Filter tokens take their framed record bytes from `records`.
+  void WriteBlock(BitOutput& out, const LzToken* tokens, size_t count,
+                  const uint8_t* records = nullptr);
   // Ends the entry with an end-of-block symbol that keeps the tables for a solid successor.
   void EndEntry(BitOutput& out);
 
@@ -46,7 +48,7 @@ class LzBlockWriter {
   uint64_t SymbolBits(const LzSymbolCounts& counts, const uint8_t* codeLengths) const;
   void WriteTableBlock(BitOutput& out, const uint8_t* newLengths);
   void WriteTokens(BitOutput& out, const LzToken* tokens, size_t count,
-                   const std::vector<uint8_t>& plan);
+                   const std::vector<uint8_t>& plan, const uint8_t* records);
 
   uint8_t lengths[CODE_LENGTHS_TOTAL] = {};
   uint16_t codes[CODE_LENGTHS_TOTAL] = {};

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "pack/filter_transforms.h"
+
 namespace {
 
 struct LevelSettings {
@@ -54,8 +56,35 @@ void LzEncoder::PriceNextBlock(const uint8_t* data, uint32_t size) {
 }
 
 void LzEncoder::WriteTokens(BitOutput& bits) {
-  writer.WriteBlock(bits, tokens.data(), tokens.size());
+  if (nextStretch < stretches.size()) {
+    InsertFilterRecords();
+    writer.WriteBlock(bits, withRecords.data(), withRecords.size(), recordBytes.data());
+  } else {
+    writer.WriteBlock(bits, tokens.data(), tokens.size());
+  }
+  for (const LzToken& t : tokens) tokensAt += t.length;
   tokens.clear();
+}
+
+// Each record goes right before the token that covers the first byte of its stretch, so its
+// start offset is below the longest match and the decoder never meets a stretch that began
+// before its record.
+void LzEncoder::InsertFilterRecords() {
+  withRecords.clear();
+  recordBytes.clear();
+  size_t at = tokensAt;
+  for (const LzToken& t : tokens) {
+    while (nextStretch < stretches.size() && stretches[nextStretch].start < at + t.length) {
+      const size_t from = recordBytes.size();
+      filterRecords.Append(stretches[nextStretch], uint32_t(stretches[nextStretch].start - at),
+                           recordBytes);
+      withRecords.push_back(
+          {LzTokenKind::FILTER, 0, uint16_t(recordBytes.size() - from), uint32_t(from)});
+      nextStretch++;
+    }
+    withRecords.push_back(t);
+    at += t.length;
+  }
 }
 
 void LzEncoder::ParseAvailable(BitOutput& bits, uint32_t endPos) {
@@ -92,7 +121,19 @@ void LzEncoder::EncodeEntry(const uint8_t* data, size_t size, bool solidContinue
   if (!solidContinue) {
     finder.ResetStream();
     writer.Reset();
+    filterRecords.Reset();
     state = {};
+  }
+  stretches.clear();
+  if (filterOption.mode != FilterMode::AUTO || level >= LZ_LEVEL_DEFAULT) {
+    PlanFilters(data, size, filterOption, stretches);
+  }
+  nextStretch = 0;
+  tokensAt = 0;
+  if (!stretches.empty()) {
+    filtered.assign(data, data + size);
+    ApplyInverseFilters(filtered.data(), stretches);
+    data = filtered.data();
   }
   BitOutput bits(out);
   size_t fed = 0;

@@ -18,6 +18,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "pack/filter_choice.h"
+#include "pack/filter_records.h"
 #include "pack/lz_block_writer.h"
 #include "pack/lz_cost_model.h"
 #include "pack/lz_parsers.h"
@@ -38,9 +40,15 @@ class LzEncoder {
   // `size` as the unpacked size. Empty entries are allowed (a few bytes of output).
   void EncodeEntry(const uint8_t* data, size_t size, bool solidContinue, std::vector<uint8_t>& out);
 
+  // Filters for the next entries (default: none). Filters are chosen by content
+  // only from LZ_LEVEL_DEFAULT on; a forced filter applies at every level. The encoder packs each
+  // filtered stretch transformed and sends the record that makes the decoder turn it back.
+  void SetFilters(const FilterOption& option) { filterOption = option; }
+
  private:
   void ParseAvailable(BitOutput& bits, uint32_t endPos);
   void WriteTokens(BitOutput& bits);
+  void InsertFilterRecords();
   void PriceNextBlock(const uint8_t* data, uint32_t size);
 
   int level = LZ_LEVEL_DEFAULT;
@@ -54,4 +62,13 @@ class LzEncoder {
   LzMatchState state{};
   LzOptimalParser optimalParser;
   std::vector<LzToken> tokens;
+
+  FilterOption filterOption{FilterMode::NONE, 0};
+  FilterRecordWriter filterRecords;
+  std::vector<FilterStretch> stretches;  // of the current entry
+  size_t nextStretch = 0;                // the first one without a record yet
+  size_t tokensAt = 0;                   // entry offset of the first byte `tokens` cover
+  std::vector<uint8_t> recordBytes;      // framed records of the current tokens
+  std::vector<LzToken> withRecords;
+  std::vector<uint8_t> filtered;  // the entry with its stretches transformed
 };

@@ -17,6 +17,8 @@ enum class LzTokenKind : uint8_t {
   RECENT,       // aux = index into the recent distances
   SHORT,        // length 2, distance up to 256
   LONG,         // length slot, distance slot
+  FILTER,       // a filter record: distance = where its framed bytes start among the record
+                // bytes, length = how many; it covers no output (only the block writer sees it)
 };
 
 struct LzToken {
@@ -49,6 +51,7 @@ inline void ApplyToken(LzMatchState& state, const LzToken& token) {
   switch (token.kind) {
     case LzTokenKind::LITERAL:
     case LzTokenKind::REPEAT_LAST:
+    case LzTokenKind::FILTER:
       break;
     case LzTokenKind::RECENT:
       for (int k = token.aux; k > 0; k--) state.recent[k] = state.recent[k - 1];

@@ -32,6 +32,7 @@ public:
         return out;
     }
     size_t PackedSize() const { return packed.size(); }
+    void SetFilters(const FilterOption& option) { encoder->SetFilters(option); }
     // Packed input the decoder did not read: it must stop at the entry end, not at the data end.
     size_t UnreadPacked() const { return packed.size() - readPos; }
 

@@ -1,0 +1,238 @@
+// pack/filter_choice.cpp - finds x86 code, bitmaps and PCM audio in an entry by their headers and
+// cuts them into filter stretches.
+#include "pack/filter_choice.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr uint32_t X86_STRETCH_MAX = CODE_FILTER_LIMIT - 1;
+constexpr uint32_t BEHIND_STRETCH_MAX = DATA_FILTER_LIMIT - 1;
+// The decoder adds the output position to call operands in signed 32-bit arithmetic; stretches
+// are x86-filtered only while that cannot overflow.
+constexpr uint64_t X86_POSITION_LIMIT = 0x7FFFFFFFu - CODE_FILTER_LIMIT;
+// Shorter regions are left alone: a record and the filter's code cost more than they gain.
+constexpr uint64_t MIN_REGION_BYTES = 512;
+// Both x86 filters work on this code; operands of jumps as well as calls pay on the corpus's code.
+constexpr StandardFilterType X86_FILTER_TYPE = FILTER_X86_CALL_JUMP;
+
+struct Region {
+    uint64_t start;
+    uint64_t end;
+    StandardFilterType type;
+    uint32_t parameter;
+};
+
+// Bounded little-endian reads: a header that runs past the entry reads as zeros.
+struct Bytes {
+    const uint8_t* data;
+    uint64_t size;
+    uint32_t U16(uint64_t at) const {
+        return at + 2 <= size ? uint32_t(data[at] | data[at + 1] << 8) : 0;
+    }
+    uint32_t U32(uint64_t at) const { return U16(at) | U16(at + 2) << 16; }
+    uint64_t U64(uint64_t at) const { return U32(at) | uint64_t{U32(at + 4)} << 32; }
+    bool Is(uint64_t at, const char* text, size_t n) const {
+        return at + n <= size && memcmp(data + at, text, n) == 0;
+    }
+};
+
+void AddRegion(const Bytes& in, uint64_t start, uint64_t length, StandardFilterType type,
+               uint32_t parameter, std::vector<Region>& regions) {
+    if (start >= in.size) return;
+    const uint64_t end = std::min(in.size, start + length);
+    if (end - start < MIN_REGION_BYTES) return;
+    regions.push_back({start, end, type, parameter});
+}
+
+// A PE image of x86 or x86-64 code at `at`: its executable sections.
+bool FindPeCode(const Bytes& in, uint64_t at, std::vector<Region>& regions) {
+    const uint64_t pe = at + in.U32(at + 0x3C);
+    if (!in.Is(pe, "PE\0\0", 4)) return false;
+    const uint32_t machine = in.U16(pe + 4);
+    if (machine != 0x14C && machine != 0x8664) return false;
+    const uint32_t sections = in.U16(pe + 6);
+    const uint64_t table = pe + 24 + in.U16(pe + 20);
+    constexpr uint32_t CODE = 0x20, EXECUTE = 0x20000000;
+    for (uint32_t k = 0; k < sections; k++) {
+        const uint64_t s = table + 40 * uint64_t{k};
+        if (s + 40 > in.size) break;
+        if (in.U32(s + 36) & (CODE | EXECUTE)) {
+            AddRegion(in, at + in.U32(s + 20), in.U32(s + 16), X86_FILTER_TYPE, 0, regions);
+        }
+    }
+    return true;
+}
+
+// An ELF image of x86 or x86-64 code at `at`: its sections of instructions.
+bool FindElfCode(const Bytes& in, uint64_t at, std::vector<Region>& regions) {
+    const bool is64 = at + 6 <= in.size && in.data[at + 4] == 2;
+    if (at + 6 > in.size || in.data[at + 5] != 1) return false;  // little-endian only
+    const uint32_t machine = in.U16(at + 18);
+    if (machine != 3 && machine != 62) return false;
+    const uint64_t table = at + (is64 ? in.U64(at + 40) : in.U32(at + 32));
+    const uint32_t entrySize = in.U16(at + (is64 ? 58 : 46));
+    const uint32_t count = in.U16(at + (is64 ? 60 : 48));
+    constexpr uint64_t EXECINSTR = 4;
+    constexpr uint32_t NOBITS = 8;
+    for (uint32_t k = 0; k < count && entrySize >= 40; k++) {
+        const uint64_t s = table + uint64_t{entrySize} * k;
+        if (s + entrySize > in.size) break;
+        const uint64_t flags = is64 ? in.U64(s + 8) : in.U32(s + 8);
+        if (!(flags & EXECINSTR) || in.U32(s + 4) == NOBITS) continue;
+        const uint64_t offset = is64 ? in.U64(s + 24) : in.U32(s + 16);
+        const uint64_t length = is64 ? in.U64(s + 32) : in.U32(s + 20);
+        if (offset < in.size) AddRegion(in, at + offset, length, X86_FILTER_TYPE, 0, regions);
+    }
+    return true;
+}
+
+// An uncompressed 24-bit bitmap at `at`: its pixel rows.
+bool FindBitmap(const Bytes& in, uint64_t at, std::vector<Region>& regions) {
+    const int32_t width = int32_t(in.U32(at + 18));
+    const int32_t height = int32_t(in.U32(at + 22));
+    if (in.U32(at + 6) != 0 || in.U32(at + 14) < 40 || in.U16(at + 26) != 1 ||
+        in.U16(at + 28) != 24 || in.U32(at + 30) != 0 || width < 2 || height == 0) {
+        return false;
+    }
+    const uint64_t rowBytes = (uint64_t(width) * 3 + 3) & ~uint64_t{3};
+    // Each stretch holds whole rows, and every row starts with the same colour.
+    if (rowBytes % 3 != 0 || rowBytes > BEHIND_STRETCH_MAX) return false;
+    const uint64_t rows = height < 0 ? uint64_t(-int64_t{height}) : uint64_t(height);
+    AddRegion(in, at + in.U32(at + 10), rowBytes * rows, FILTER_RGB, uint32_t(rowBytes), regions);
+    return true;
+}
+
+// A RIFF wave file of uncompressed PCM at `at`: its samples.
+bool FindWave(const Bytes& in, uint64_t at, std::vector<Region>& regions) {
+    if (!in.Is(at + 8, "WAVE", 4)) return false;
+    uint32_t frameBytes = 0;
+    const uint64_t end = std::min(in.size, at + 8 + uint64_t{in.U32(at + 4)});
+    for (uint64_t chunk = at + 12; chunk + 8 <= end;) {
+        const uint64_t length = in.U32(chunk + 4);
+        if (in.Is(chunk, "fmt ", 4)) {
+            const uint32_t format = in.U16(chunk + 8);
+            if (format != 1 && format != 0xFFFE) return false;  // PCM, plain or extensible
+            frameBytes = in.U16(chunk + 20);
+        } else if (in.Is(chunk, "data", 4)) {
+            if (frameBytes == 0 || frameBytes > MAX_FILTER_CHANNELS) return false;
+            AddRegion(in, chunk + 8, length, FILTER_AUDIO, frameBytes, regions);
+            return true;
+        }
+        chunk += 8 + length + (length & 1);
+    }
+    return false;
+}
+
+void FindRegions(const Bytes& in, std::vector<Region>& regions) {
+    for (uint64_t at = 0; at + 64 <= in.size; at++) {
+        switch (in.data[at]) {
+        case 'M':
+            if (in.data[at + 1] == 'Z') FindPeCode(in, at, regions);
+            break;
+        case 0x7F:
+            if (in.Is(at,
+                      "\x7F"
+                      "ELF",
+                      4))
+                FindElfCode(in, at, regions);
+            break;
+        case 'B':
+            if (in.data[at + 1] == 'M') FindBitmap(in, at, regions);
+            break;
+        case 'R':
+            if (in.Is(at, "RIFF", 4)) FindWave(in, at, regions);
+            break;
+        default:
+            break;
+        }
+    }
+    // Images inside images (a bitmap in a program's resources) keep the outer region.
+    std::stable_sort(regions.begin(), regions.end(),
+                     [](const Region& a, const Region& b) { return a.start < b.start; });
+    uint64_t covered = 0;
+    size_t kept = 0;
+    for (const Region& r : regions) {
+        if (r.start < covered) continue;
+        regions[kept++] = r;
+        covered = r.end;
+    }
+    regions.resize(kept);
+}
+
+void Split(const Region& region, std::vector<FilterStretch>& stretches) {
+    const bool code = region.type == FILTER_X86_CALL || region.type == FILTER_X86_CALL_JUMP;
+    const uint32_t unit = code ? 1 : region.parameter;
+    const uint32_t piece = (code ? X86_STRETCH_MAX : BEHIND_STRETCH_MAX) / unit * unit;
+    for (uint64_t at = region.start; at < region.end;) {
+        const uint32_t length = uint32_t(std::min<uint64_t>(piece, region.end - at));
+        if (code && at + length > X86_POSITION_LIMIT) break;
+        stretches.push_back({size_t(at), length, region.type, region.parameter});
+        at += length;
+    }
+}
+
+bool ParseCount(const std::string& text, uint32_t limit, uint32_t& value) {
+    if (text.empty() || text.size() > 6) return false;
+    value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + uint32_t(c - '0');
+    }
+    return value >= 1 && value <= limit;
+}
+
+}  // namespace
+
+bool ParseFilterOption(const std::string& text, FilterOption& option) {
+    const size_t colon = text.find(':');
+    const std::string name = text.substr(0, colon);
+    const std::string value = colon == std::string::npos ? "" : text.substr(colon + 1);
+    const bool hasValue = colon != std::string::npos;
+    if (name == "none" || name == "auto" || name == "x86") {
+        if (hasValue) return false;
+        option.mode = name == "none"   ? FilterMode::NONE
+                      : name == "auto" ? FilterMode::AUTO
+                                       : FilterMode::X86;
+        option.parameter = 0;
+        return true;
+    }
+    if (name == "rgb") {
+        option.mode = FilterMode::RGB;
+        return ParseCount(value, MAX_RGB_WIDTH, option.parameter) && option.parameter >= 2;
+    }
+    if (name == "audio" || name == "delta") {
+        option.mode = name == "audio" ? FilterMode::AUDIO : FilterMode::DELTA;
+        return ParseCount(value, MAX_FILTER_CHANNELS, option.parameter);
+    }
+    return false;
+}
+
+void PlanFilters(const uint8_t* data, size_t size, const FilterOption& option,
+                 std::vector<FilterStretch>& stretches) {
+    stretches.clear();
+    const Bytes in{data, size};
+    std::vector<Region> regions;
+    switch (option.mode) {
+    case FilterMode::NONE:
+        return;
+    case FilterMode::AUTO:
+        FindRegions(in, regions);
+        break;
+    case FilterMode::X86:
+        AddRegion(in, 0, size, X86_FILTER_TYPE, 0, regions);
+        break;
+    case FilterMode::RGB:
+        AddRegion(in, 0, size, FILTER_RGB, option.parameter * 3, regions);
+        break;
+    case FilterMode::AUDIO:
+        AddRegion(in, 0, size, FILTER_AUDIO, option.parameter, regions);
+        break;
+    case FilterMode::DELTA:
+        AddRegion(in, 0, size, FILTER_DELTA, option.parameter, regions);
+        break;
+    }
+    for (const Region& region : regions)
+        Split(region, stretches);
+}

@@ -1,0 +1,354 @@
+// The encoder's side of filters: the codes it sends, the inverse transforms, the records as the
+// decoder's record reader sees them, and the choice of stretches by content.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "crypt/byte_order.h"
+#include "crypt/crc32.h"
+#include "lz_round_trip.h"
+#include "pack/filter_choice.h"
+#include "pack/filter_programs.h"
+#include "pack/filter_records.h"
+#include "pack/filter_transforms.h"
+#include "unpack/filter_record.h"
+#include "unpack/lz_format.h"
+
+namespace {
+
+TEST(FilterPrograms, EachCodeIsKnownByItsLengthAndCrcAndHasAValidCheckByte) {
+    for (const FilterProgramCode& program : FILTER_PROGRAMS) {
+        SCOPED_TRACE(int(program.type));
+        uint8_t xorOfRest = 0;
+        for (uint32_t i = 1; i < program.length; i++)
+            xorOfRest ^= program.code[i];
+        EXPECT_EQ(program.code[0], xorOfRest);
+        const uint32_t crc = ~Crc32Update(CRC32_INIT, program.code, program.length);
+        StandardFilterType recognised = FILTER_NONE;
+        for (const StandardFilterCode& known : STANDARD_FILTER_CODES) {
+            if (known.codeLength == program.length && known.codeCrc32 == crc) {
+                recognised = known.type;
+                break;
+            }
+        }
+        EXPECT_EQ(recognised, program.type);
+    }
+}
+
+// The decoder's worked examples, run backwards: what the encoder stores so that the decoder
+// (call operand a at operand position o) gives the original back.
+TEST(FilterTransforms, X86OperandsBecomeAbsoluteWhereTheDecoderTurnsThemBack) {
+    struct Case {
+        uint32_t opcodeAt;
+        uint32_t outputPosition;
+        uint32_t original;
+        uint32_t stored;
+    } cases[] = {
+        {0, 0, 15, 16},                  // decoder: 16 - 1
+        {0, 0, 0xFFFFFFFC, 0xFFFFFFFC},  // -4 + 1 < 0: left alone
+        {9, 0, 0x00FFFFFC, 0xFFFFFFFC},  // decoder: -4 + 10 >= 0 gives -4 + 0x1000000
+        {9, 0x100, 0x00FFFFFC, 0xFFFFFFFC},
+        {9, 0x100, 0xFFFFFF00, 0x0000000A},  // a call 0x100 bytes back: absolute 10
+        {0, 0, 0x01000000, 0x01000000},      // beyond the range: left alone
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> data(c.opcodeAt + 16, 0x90);
+        data[c.opcodeAt] = 0xE8;
+        StoreLe32(data.data() + c.opcodeAt + 1, c.original);
+        EncodeX86(data.data(), uint32_t(data.size()), c.outputPosition, false);
+        EXPECT_EQ(LoadLe32(data.data() + c.opcodeAt + 1), c.stored)
+            << "opcode at " << c.opcodeAt << ", original " << std::hex << c.original;
+    }
+}
+
+TEST(FilterTransforms, X86SkipsOperandsJumpsWithoutTheOptionAndTheLastFourBytes) {
+    // An 0xE8 inside an operand is not an opcode; 0xE9 counts only for the jump filter; an
+    // opcode in the last four bytes has no whole operand.
+    const std::vector<uint8_t> original = {0xE8, 0xE8, 0, 0, 0, 0xE9, 5, 0, 0, 0, 0xE8, 1, 2, 3};
+    std::vector<uint8_t> calls = original;
+    EncodeX86(calls.data(), uint32_t(calls.size()), 0, false);
+    EXPECT_EQ(calls, (std::vector<uint8_t>{0xE8, 0xE9, 0, 0, 0, 0xE9, 5, 0, 0, 0, 0xE8, 1, 2, 3}));
+    std::vector<uint8_t> jumps = original;
+    EncodeX86(jumps.data(), uint32_t(jumps.size()), 0, true);
+    EXPECT_EQ(jumps, (std::vector<uint8_t>{0xE8, 0xE9, 0, 0, 0, 0xE9, 11, 0, 0, 0, 0xE8, 1, 2, 3}));
+}
+
+TEST(FilterTransforms, DeltaSendsEachChannelsNegatedDifferencesChannelAfterChannel) {
+    // Three channels, six bytes: the decoder rebuilds bytes 0 and 3 from the first two stored
+    // bytes, 1 and 4 from the next two, 2 and 5 from the last two.
+    const uint8_t original[6] = {10, 20, 30, 13, 18, 40};
+    uint8_t stored[6];
+    EncodeDelta(original, 6, 3, stored);
+    const uint8_t expected[6] = {uint8_t(-10),     uint8_t(10 - 13), uint8_t(-20),
+                                 uint8_t(20 - 18), uint8_t(-30),     uint8_t(30 - 40)};
+    EXPECT_EQ(0, memcmp(stored, expected, 6));
+}
+
+// Fields of a record as the decoder's reader finds them, with the decoder's filter count and
+// last filter carried from record to record.
+struct RecordReader {
+    uint32_t known = 0;
+    uint32_t last = 0;
+    FilterRecord Read(const std::vector<uint8_t>& framed) {
+        const int flags = framed[0];
+        size_t at = 1;
+        uint32_t size = uint32_t(flags & FILTER_RECORD_SIZE_MASK) + 1;
+        if (size == FILTER_RECORD_SIZE_BYTE)
+            size = framed[at++] + FILTER_RECORD_SIZE_BYTE_BIAS;
+        else if (size == FILTER_RECORD_SIZE_WORD)
+            size = framed[at] << 8 | framed[at + 1], at += 2;
+        EXPECT_EQ(framed.size(), at + size);
+        FilterRecord record;
+        EXPECT_TRUE(ParseFilterRecord(flags, framed.data() + at, size, known, last, &record));
+        if (record.isNewFilter) known = record.filterIndex + 1;
+        last = record.filterIndex;
+        codeAt = framed.data() + at;
+        return record;
+    }
+    const uint8_t* codeAt = nullptr;
+};
+
+TEST(FilterRecords, CodeGoesOnceAndRepeatedFieldsAreLeftOut) {
+    FilterRecordWriter writer;
+    writer.Reset();
+    RecordReader reader;
+    struct Step {
+        FilterStretch stretch;
+        uint32_t startOffset;
+        bool isNew;
+        uint32_t index;
+        bool hasLength;
+    } steps[] = {
+        {{0, 0x3BFFF, FILTER_X86_CALL_JUMP, 0}, 0, true, 0, true},
+        {{0x3BFFF, 0x3BFFF, FILTER_X86_CALL_JUMP, 0},
+         3,
+         false,
+         0,
+         false},  // same filter, same length
+        {{0x80000, 0x1D880, FILTER_RGB, 4320}, 200, true, 1, true},
+        {{0xA0000, 0x1000, FILTER_X86_CALL_JUMP, 0}, 259, false, 0, true},  // back to the first
+    };
+    for (const Step& step : steps) {
+        std::vector<uint8_t> framed;
+        writer.Append(step.stretch, step.startOffset, framed);
+        const FilterRecord r = reader.Read(framed);
+        EXPECT_EQ(r.isNewFilter, step.isNew);
+        EXPECT_EQ(r.filterIndex, step.index);
+        EXPECT_FALSE(r.resetFilters);
+        EXPECT_EQ(r.startOffset, step.startOffset);
+        EXPECT_EQ(r.hasBlockLength, step.hasLength);
+        if (r.hasBlockLength) {
+            EXPECT_EQ(r.blockLength, step.stretch.length);
+        }
+        EXPECT_EQ(r.registerMask, step.stretch.parameter ? 1 : 0);
+        EXPECT_EQ(r.registers[0], step.stretch.parameter);
+        if (!step.isNew) continue;
+        const FilterProgramCode* program = nullptr;
+        for (const FilterProgramCode& p : FILTER_PROGRAMS) {
+            if (p.type == step.stretch.type) program = &p;
+        }
+        ASSERT_EQ(r.codeLength, program->length);
+        for (uint32_t i = 0; i < program->length; i++) {
+            const uint32_t bit = r.codeBitOffset + 8 * i;
+            uint32_t pair = uint32_t(reader.codeAt[bit / 8]) << 8;
+            if (bit % 8) pair |= reader.codeAt[bit / 8 + 1];
+            ASSERT_EQ(uint8_t(pair >> (8 - bit % 8)), program->code[i]) << "code byte " << i;
+        }
+    }
+}
+
+// A small bitmap, a wave file and a PE image, each behind some other bytes, as in a tar.
+void PutBitmap(std::vector<uint8_t>& out, int32_t width, int32_t height) {
+    const uint32_t rowBytes = (uint32_t(width) * 3 + 3) & ~3u;
+    const uint32_t pixels = rowBytes * uint32_t(height < 0 ? -height : height);
+    std::vector<uint8_t> h(54, 0);
+    h[0] = 'B', h[1] = 'M';
+    StoreLe32(&h[2], 54 + pixels);
+    StoreLe32(&h[10], 54);
+    StoreLe32(&h[14], 40);
+    StoreLe32(&h[18], uint32_t(width));
+    StoreLe32(&h[22], uint32_t(height));
+    h[26] = 1, h[28] = 24;
+    out.insert(out.end(), h.begin(), h.end());
+    out.resize(out.size() + pixels, 0x55);
+}
+
+void PutWave(std::vector<uint8_t>& out, uint16_t format, uint16_t frameBytes, uint32_t dataBytes) {
+    std::vector<uint8_t> h(44, 0);
+    memcpy(&h[0], "RIFF", 4);
+    StoreLe32(&h[4], 36 + dataBytes);
+    memcpy(&h[8], "WAVEfmt ", 8);
+    StoreLe32(&h[16], 16);
+    h[20] = uint8_t(format), h[21] = uint8_t(format >> 8);
+    h[22] = 1;
+    h[32] = uint8_t(frameBytes);
+    h[34] = 16;
+    memcpy(&h[36], "data", 4);
+    StoreLe32(&h[40], dataBytes);
+    out.insert(out.end(), h.begin(), h.end());
+    out.resize(out.size() + dataBytes, 0x11);
+}
+
+// A PE image with a code section of `codeBytes` at file offset 0x400 and a data section after it.
+void PutPe(std::vector<uint8_t>& out, uint16_t machine, uint32_t codeBytes) {
+    std::vector<uint8_t> h(0x400, 0);
+    h[0] = 'M', h[1] = 'Z';
+    StoreLe32(&h[0x3C], 0x80);
+    memcpy(&h[0x80], "PE\0\0", 4);
+    h[0x84] = uint8_t(machine), h[0x85] = uint8_t(machine >> 8);
+    h[0x86] = 2;     // sections
+    h[0x94] = 0xE0;  // optional header size
+    const size_t table = 0x80 + 24 + 0xE0;
+    StoreLe32(&h[table + 16], codeBytes);
+    StoreLe32(&h[table + 20], 0x400);
+    StoreLe32(&h[table + 36], 0x60000020);  // code, execute, read
+    StoreLe32(&h[table + 40 + 16], 0x200);
+    StoreLe32(&h[table + 40 + 20], 0x400 + codeBytes);
+    StoreLe32(&h[table + 40 + 36], 0xC0000040);  // initialised data
+    out.insert(out.end(), h.begin(), h.end());
+    out.resize(out.size() + codeBytes + 0x200, 0xE8);
+}
+
+std::vector<FilterStretch> Plan(const std::vector<uint8_t>& data, const FilterOption& option) {
+    std::vector<FilterStretch> stretches;
+    PlanFilters(data.data(), data.size(), option, stretches);
+    return stretches;
+}
+
+TEST(FilterChoice, FindsCodeBitmapsAndAudioWhereverTheyStart) {
+    std::vector<uint8_t> data(700, 'x');
+    const size_t pe = data.size();
+    PutPe(data, 0x14C, 0x50000);  // longer than one x86 stretch
+    data.resize(data.size() + 300, 0);
+    const size_t bmp = data.size();
+    PutBitmap(data, 100, 500);  // 300 bytes a row, 150,000 bytes: two stretches of whole rows
+    const size_t wav = data.size();
+    PutWave(data, 1, 4, 5000);
+
+    const std::vector<FilterStretch> s = Plan(data, {});
+    ASSERT_EQ(s.size(), 5u);
+    EXPECT_EQ(s[0].start, pe + 0x400);
+    EXPECT_EQ(s[0].length, CODE_FILTER_LIMIT - 1);
+    EXPECT_EQ(s[1].start, s[0].start + s[0].length);
+    EXPECT_EQ(s[1].start + s[1].length, pe + 0x400 + 0x50000);
+    EXPECT_EQ(s[0].type, FILTER_X86_CALL_JUMP);
+    EXPECT_EQ(s[2].start, bmp + 54);
+    EXPECT_EQ(s[2].type, FILTER_RGB);
+    EXPECT_EQ(s[2].parameter, 300u);
+    EXPECT_EQ(s[2].length % 300, 0u);
+    EXPECT_LT(s[2].length, DATA_FILTER_LIMIT);
+    EXPECT_EQ(s[2].length + s[3].length, 150000u);
+    EXPECT_EQ(s[4].start, wav + 44);
+    EXPECT_EQ(s[4].length, 5000u);
+    EXPECT_EQ(s[4].type, FILTER_AUDIO);
+    EXPECT_EQ(s[4].parameter, 4u);
+}
+
+TEST(FilterChoice, LeavesAloneWhatItCannotFilter) {
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> data;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"ARM image", {}});
+    PutPe(cases.back().data, 0x1C0, 0x1000);
+    cases.push_back({"rows padded off the colour cycle", {}});
+    PutBitmap(cases.back().data, 101, 50);
+    cases.push_back({"compressed audio", {}});
+    PutWave(cases.back().data, 2, 4, 5000);
+    cases.push_back({"header cut short", {}});
+    PutPe(cases.back().data, 0x14C, 0x1000);
+    cases.back().data.resize(0x100);
+    cases.push_back({"plain text", std::vector<uint8_t>(5000, 'a')});
+    for (const Case& c : cases)
+        EXPECT_TRUE(Plan(c.data, {}).empty()) << c.name;
+}
+
+TEST(FilterChoice, AForcedFilterCoversTheWholeEntryAndNoneCoversNothing) {
+    std::vector<uint8_t> data;
+    PutPe(data, 0x14C, 0x1000);
+    EXPECT_TRUE(Plan(data, {FilterMode::NONE, 0}).empty());
+    const std::vector<uint8_t> plain(0x30000, 7);
+    std::vector<FilterStretch> s = Plan(plain, {FilterMode::DELTA, 3});
+    ASSERT_EQ(s.size(), 2u);
+    EXPECT_EQ(s[0].start, 0u);
+    EXPECT_EQ(s[0].length % 3, 0u);
+    EXPECT_EQ(s[1].start + s[1].length, plain.size());
+    s = Plan(plain, {FilterMode::RGB, 640});
+    ASSERT_FALSE(s.empty());
+    EXPECT_EQ(s[0].parameter, 1920u);
+    EXPECT_EQ(s[0].length % 1920, 0u);
+    s = Plan(plain, {FilterMode::X86, 0});
+    ASSERT_EQ(s.size(), 1u);
+    EXPECT_EQ(s[0].length, plain.size());
+}
+
+TEST(FilterChoice, OptionTexts) {
+    struct Case {
+        const char* text;
+        bool ok;
+        FilterMode mode;
+        uint32_t parameter;
+    } cases[] = {
+        {"none", true, FilterMode::NONE, 0},
+        {"auto", true, FilterMode::AUTO, 0},
+        {"x86", true, FilterMode::X86, 0},
+        {"rgb:1440", true, FilterMode::RGB, 1440},
+        {"audio:2", true, FilterMode::AUDIO, 2},
+        {"delta:32", true, FilterMode::DELTA, 32},
+        {"delta:33", false, {}, 0},
+        {"delta:0", false, {}, 0},
+        {"delta", false, {}, 0},
+        {"audio:2x", false, {}, 0},
+        {"rgb:1", false, {}, 0},
+        {"rgb:40960", false, {}, 0},
+        {"x86:4", false, {}, 0},
+        {"ia64", false, {}, 0},
+        {"", false, {}, 0},
+    };
+    for (const Case& c : cases) {
+        FilterOption option;
+        EXPECT_EQ(ParseFilterOption(c.text, option), c.ok) << c.text;
+        if (!c.ok) continue;
+        EXPECT_EQ(option.mode, c.mode) << c.text;
+        EXPECT_EQ(option.parameter, c.parameter) << c.text;
+    }
+}
+
+// A PE image, a bitmap and a wave file with varied contents, as one entry.
+std::vector<uint8_t> MixedEntry(uint32_t seed) {
+    std::vector<uint8_t> data = WordSoup(3000, seed);
+    const size_t pe = data.size();
+    PutPe(data, 0x8664, 0x42000);
+    for (size_t i = pe + 0x400; i < data.size(); i++) {
+        const uint32_t r = NextRandom(seed);
+        data[i] = r % 7 == 0 ? 0xE8 : r % 11 == 0 ? 0xE9 : uint8_t(r >> 8) & 0x3F;
+    }
+    const size_t bmp = data.size();
+    PutBitmap(data, 64, 40);
+    for (size_t i = bmp + 54; i < data.size(); i++)
+        data[i] = uint8_t(i * 7 + (NextRandom(seed) & 3));
+    const size_t wav = data.size();
+    PutWave(data, 1, 2, 6000);
+    for (size_t i = wav + 44; i < data.size(); i++)
+        data[i] = uint8_t(NextRandom(seed) & 0x81);
+    return data;
+}
+
+// The records must be accepted by the decoder's record reader at the place they are sent, in a
+// solid stream too: decoding then goes on to the entry's end mark.
+TEST(FilterEncoder, RecordsInTheStreamLeaveItDecodableToTheEnd) {
+    const std::vector<uint8_t> entries[] = {MixedEntry(1), WordSoup(5000, 9), MixedEntry(2)};
+    for (int level : {1, 3, 5}) {
+        LzRoundTrip rt(level);
+        rt.SetFilters({FilterMode::AUTO, 0});
+        for (size_t i = 0; i < 3; i++) {
+            EXPECT_EQ(rt.Run(entries[i], i > 0).size(), entries[i].size()) << level << " " << i;
+            EXPECT_EQ(rt.UnreadPacked(), 0u) << level << " " << i;
+        }
+    }
+}
+
+}  // namespace
