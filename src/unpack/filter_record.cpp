@@ -5,30 +5,6 @@
 
 #include "unpack/lz_format.h"
 
-uint32_t ReadFilterNumber(BitReader& in) {
-    uint32_t look = in.Peek16();
-    switch (look >> 14) {
-    case 0:
-        in.SkipFast(6);
-        return (look >> 10) & 0xF;
-    case 1:
-        if (((look >> 10) & 0xF) == 0) {
-            in.SkipFast(14);
-            return 0xFFFFFF00u | ((look >> 2) & 0xFF);
-        }
-        in.SkipFast(10);
-        return (look >> 6) & 0xFF;
-    case 2:
-        in.SkipFast(2);
-        return in.ReadBits(16);
-    default: {
-        in.SkipFast(2);
-        uint32_t high = in.ReadBits(16);
-        return high << 16 | in.ReadBits(16);
-    }
-    }
-}
-
 namespace {
 // Skips byteCount 8-bit fields, if the record holds them.
 bool SkipBytes(BitReader& in, uint64_t recordBits, uint32_t byteCount, uint32_t* bitOffset) {

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "unpack/bit_reader.h"
+#include "unpack/filter_vm.h"
 
 struct FilterRecord {
     bool resetFilters;     // filter number 0: every known filter is forgotten first
@@ -27,10 +28,6 @@ struct FilterRecord {
 
 // Only this many leading bytes of a record are looked at.
 constexpr uint32_t FILTER_RECORD_READ_LIMIT = 0x8000;
-
-// The filter machine's variable-length number: a 2-bit tag, then 4, 8 (or a small negative
-// number), 16 or 32 bits.
-uint32_t ReadFilterNumber(BitReader& in);
 
 // Reads a record given its flags byte and bytes. knownFilterCount and lastFilterIndex are the
 // decoder's filter state before the record. False: the record is malformed and decoding stops.

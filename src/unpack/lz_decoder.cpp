@@ -3,8 +3,6 @@
 
 #include <cstring>
 
-#include "unpack/filter_record.h"
-
 namespace {
 
 // The largest record a filter record's size field can announce.
@@ -89,6 +87,7 @@ void LzDecoder::Destroy() {
     window = nullptr;
     inputBuffer.Reset();
     recordBuffer.Reset();
+    filters.Destroy();
 }
 
 void LzDecoder::ResetState(bool solid) {
@@ -100,8 +99,7 @@ void LzDecoder::ResetState(bool solid) {
         memset(previousLengths, 0, sizeof previousLengths);
         writePos = 0;
         flushedPos = 0;
-        knownFilterCount = 0;
-        lastFilterIndex = 0;
+        filters.ResetFilters();
     }
     input.Seek(0);
     writtenSize = 0;
@@ -226,14 +224,7 @@ bool LzDecoder::ReadFilterRecord() {
 }
 
 bool LzDecoder::AddFilter(int flags, const uint8_t* record, uint32_t sizeBytes) {
-    FilterRecord parsed;
-    if (!ParseFilterRecord(flags, record, sizeBytes, knownFilterCount, lastFilterIndex, &parsed)) {
-        return false;
-    }
-    if (parsed.resetFilters) knownFilterCount = 0;
-    if (parsed.isNewFilter) knownFilterCount++;
-    lastFilterIndex = parsed.filterIndex;
-    return true;
+    return filters.AddFilter(flags, record, sizeBytes, writePos, flushedPos);
 }
 
 void LzDecoder::Decode(int version, bool solid) {
@@ -276,7 +267,10 @@ void LzDecoder::DecodeBlocks() {
                     input = in;
                     return;
                 }
-                free = 0;
+                // A write-out stops before a filtered stretch that is not complete. If that leaves
+                // no room, the stretch is longer than the window can hold: damaged data.
+                free = (flushedPos - pos) & WINDOW_MASK;
+                if (free < FLUSH_MARGIN && free != 0) break;
             }
             if (free == 0) free = WINDOW_SIZE;  // everything written has been handed out
             uint32_t room = free - (FLUSH_MARGIN - 1);
@@ -366,8 +360,64 @@ void LzDecoder::DecodeBlocks() {
 }
 
 void LzDecoder::FlushWindow() {
-    WriteWindowRange(flushedPos, writePos);
+    uint32_t from = flushedPos;
+    uint32_t size = (writePos - from) & WINDOW_MASK;
+    for (size_t slot = 0; slot < filters.SlotCount(); slot++) {
+        FilterRun* run = filters.Slot(slot);
+        if (run == nullptr) continue;
+        if (run->skipOnce) {
+            run->skipOnce = false;
+            continue;
+        }
+        const uint32_t start = run->stretchStart;
+        const uint32_t length = run->stretchLength;
+        if (((start - from) & WINDOW_MASK) >= size) continue;  // not started yet
+        if (from != start) {
+            WriteWindowRange(from, start);
+            from = start;
+            size = (writePos - from) & WINDOW_MASK;
+        }
+        if (length > size) {
+            // Nothing from the stretch start on is handed out until the stretch is complete.
+            filters.ClearSkipOnceFrom(slot);
+            flushedPos = from;
+            return;
+        }
+        CopyStretchToFilter(start, length);
+        FilterOutput out = filters.RunFilter(slot, writtenSize);
+        // Further filters over the same stretch take the output of the one before.
+        while (slot + 1 < filters.SlotCount()) {
+            const FilterRun* next = filters.Slot(slot + 1);
+            if (next == nullptr || next->stretchStart != start ||
+                next->stretchLength != out.length || next->skipOnce) {
+                break;
+            }
+            memmove(filters.Memory(), filters.Memory() + out.address, out.length);
+            out = filters.RunFilter(++slot, writtenSize);
+        }
+        // A filter's output is handed out whole, also past the entry's unpacked size.
+        if (out.length > 0) {
+            io.writePlain(io.context, filters.Memory() + out.address, static_cast<int>(out.length));
+        }
+        writtenSize += out.length;
+        from = (start + length) & WINDOW_MASK;
+        size = (writePos - from) & WINDOW_MASK;
+    }
+    WriteWindowRange(from, writePos);
     flushedPos = writePos;
+}
+
+// Places the stretch at machine address 0, the part up to the window end first.
+void LzDecoder::CopyStretchToFilter(uint32_t start, uint32_t length) {
+    uint8_t* memory = filters.Memory();
+    uint32_t count = length < FILTER_MEMORY_SIZE ? length : FILTER_MEMORY_SIZE;
+    uint32_t first = WINDOW_SIZE - start;
+    if (count <= first) {
+        memcpy(memory, window + start, count);
+    } else {
+        memcpy(memory, window + start, first);
+        memcpy(memory + first, window, count - first);
+    }
 }
 
 void LzDecoder::WriteWindowRange(uint32_t from, uint32_t to) {

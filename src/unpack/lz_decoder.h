@@ -6,12 +6,15 @@
 // distances and filter numbering over from the previous entry.
 //
 // Invariants: memory is the window, the input buffer and (after the first filter record) one
-// 64 KiB record buffer, whatever the input asks for. The bit reader never leaves the input
+// 64 KiB record buffer and the filter machine, whatever the input asks for; only the lists of
+// filters and pending runs grow with the input. The bit reader never leaves the input
 // buffer; past the valid input it reads zeros and the next refill ends the entry. Unwritten window
 // bytes read as zeros (the window is cleared when it is set); a distance past the bytes decoded so
 // far reads whatever the window holds. The window range not yet handed out is never overwritten:
 // the output is flushed while more than FLUSH_MARGIN bytes are free, and no single symbol writes
-// more than that. Output never exceeds the entry's unpacked size.
+// more than that, and a filtered stretch that cannot complete before the window would overrun it
+// ends the entry. Output of the plain path never exceeds the entry's unpacked size; the output of a
+// filter is handed out whole.
 //
 // Use: Create(io), SetWindow(nullptr) once; then per entry SetUnpackedSize(size) and
 // Decode(version, solid); Destroy() (or the destructor) at the end.
@@ -21,6 +24,7 @@
 
 #include "platform/memory.h"
 #include "unpack/bit_reader.h"
+#include "unpack/filter_lists.h"
 #include "unpack/huffman_table.h"
 #include "unpack/lz_format.h"
 #include "unpack/packed_io.h"
@@ -63,6 +67,8 @@ private:
     bool ReadCodeLengths();
     bool ReadBlockEnd();
     bool ReadFilterRecord();
+    // One filter record (its flags byte and its bytes), from the LZ or the PPM stream. False: the
+    // record is rejected and decoding stops.
     bool AddFilter(int flags, const uint8_t* record, uint32_t sizeBytes);
     void DecodeBlocks();
     void PushDistance(uint32_t distance) {
@@ -72,6 +78,7 @@ private:
         recentDistances[0] = distance;
     }
     void FlushWindow();
+    void CopyStretchToFilter(uint32_t start, uint32_t length);
     void WriteWindowRange(uint32_t from, uint32_t to);
     void WriteOutput(const uint8_t* data, uint32_t count);
 
@@ -102,11 +109,8 @@ private:
     uint32_t lastLowDistance = 0;
     uint32_t lowDistanceRepeat = 0;
 
-    // Filter records are read and checked, but their filters are not run yet: the numbering is
-    // kept so that later records of a solid stream are read correctly.
-    HeapOwner<uint8_t> recordBuffer;
-    uint32_t knownFilterCount = 0;
-    uint32_t lastFilterIndex = 0;
+    HeapOwner<uint8_t> recordBuffer;  // the filter record being read
+    FilterLists filters;
 
     int64_t unpackedSize = 0;
     int64_t writtenSize = 0;  // bytes accounted as written for the current entry

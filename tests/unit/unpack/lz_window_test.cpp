@@ -103,17 +103,17 @@ TEST(LzWindow, FilterRecordsAreReadAndDecodingGoesOn) {
     record.Put(0, 2), record.Put(2, 4);  // start offset 2
     record.Put(0, 2), record.Put(9, 4);  // block length 9 (flag 0x20)
     record.Put(0, 2), record.Put(3, 4);  // code length 3
-    record.Put(0x112233, 24);            // the code bytes
+    record.Put(0x112234, 24);            // code whose check byte fails: the stretch passes
     record.Put(0, 16);                   // two unused bytes: 8 in all
     codes.PutMain(w, SYMBOL_FILTER);
     w.Put(0x80 | 0x20 | 6, 8);  // flags: number, length; size code 6: an 8-bit size field
     w.Put(1, 8);                // size 1 + 7
     for (uint8_t b : record.Bytes())
         w.Put(b, 8);
-    // Record 2 reuses the last filter: no number; size code 0 (1 byte).
+    // Record 2 reuses the last filter over an empty stretch: no number; size code 1 (2 bytes).
     codes.PutMain(w, SYMBOL_FILTER);
-    w.Put(0x00, 8);
-    w.Put(0x00, 8);  // start offset: tag 00, value 0, two padding bits
+    w.Put(0x20 | 1, 8);
+    w.Put(0x00, 8), w.Put(0x00, 8);  // start offset 0, block length 0, four padding bits
     codes.PutMain(w, 'g'), e.Literal('g');
     // Record 3 names filter 4 while one is known: rejected, decoding stops here.
     codes.PutMain(w, SYMBOL_FILTER);
