@@ -2,7 +2,9 @@
 #include "pack/archive_inputs.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <system_error>
 
 #include "platform/base.h"
@@ -31,11 +33,28 @@ std::chrono::seconds FileClockOffset() {
     return std::chrono::round<std::chrono::seconds>(gap);
 }
 
+// SOURCE_DATE_EPOCH (seconds since 1970), as build tools agree on it: when set, no stored time is
+// later than it, so that a build of the same sources gives the same archive whenever it runs.
+// The latest time in ticks since 1601, or INT64_MAX when the variable is unset or not a number.
+int64_t LatestTimeTicks() {
+    const char* text = getenv("SOURCE_DATE_EPOCH");
+    if (text == nullptr || *text == '\0') return INT64_MAX;
+    char* end = nullptr;
+    errno = 0;
+    const long long seconds = strtoll(text, &end, 10);
+    if (*end != '\0' || errno != 0 || seconds < 0 ||
+        seconds > INT64_MAX / TICKS_PER_SECOND - UNIX_EPOCH_FROM_1601_SECONDS) {
+        return INT64_MAX;
+    }
+    return (seconds + UNIX_EPOCH_FROM_1601_SECONDS) * TICKS_PER_SECOND;
+}
+
 ArchiveTime ToArchiveTime(fs::file_time_type stamp) {
     static const std::chrono::seconds offset = FileClockOffset();
     const auto sinceUnix =
         std::chrono::duration_cast<std::chrono::nanoseconds>(stamp.time_since_epoch()) + offset;
-    const int64_t ticks = sinceUnix.count() / 100 + UNIX_EPOCH_FROM_1601_SECONDS * TICKS_PER_SECOND;
+    const int64_t ticks = std::min(
+        sinceUnix.count() / 100 + UNIX_EPOCH_FROM_1601_SECONDS * TICKS_PER_SECOND, LatestTimeTicks());
     CalendarTime local;
     local.FromFileTime(static_cast<FileTime>(ticks > 0 ? ticks : 0));
     return MakeArchiveTime(local.year, local.month, local.day, local.hour, local.minute,

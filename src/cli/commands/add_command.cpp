@@ -54,12 +54,18 @@ struct PasswordHolder {
     ~PasswordHolder() { WipeSecret(text, sizeof text); }
 };
 
-// The module named with --sfx=, or the one in the folder of the running kvo.
+// The module named with --sfx=, or the one in the folder of the running kvo, or the one in the
+// data folder of an installed kvo (bin/../share/zovexsfx/).
 fs::path SfxModulePath(const CliRequest& request) {
     if (!request.sfxModule.empty()) return fs::u8path(request.sfxModule);
     const fs::path program = RunningProgramPath();
     if (program.empty()) return fs::path(SFX_MODULE_NAME);
-    return program.parent_path() / SFX_MODULE_NAME;
+    const fs::path beside = program.parent_path() / SFX_MODULE_NAME;
+    const fs::path installed =
+        program.parent_path().parent_path() / "share" / "zovexsfx" / SFX_MODULE_NAME;
+    std::error_code code;
+    if (!fs::exists(beside, code) && fs::exists(installed, code)) return installed;
+    return beside;
 }
 
 }  // namespace

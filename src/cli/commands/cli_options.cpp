@@ -18,7 +18,8 @@ const char* const CLI_USAGE =
     "  --sfx  write a setup program: the installer module (default zovexsfx.exe beside kvo),\n"
     "         then the archive\n"
     "  -y   a: replace an existing archive; x: replace existing files (as -o+)\n"
-    "  -o+  replace existing files; -o- keep them (x); otherwise kvo asks on a terminal\n";
+    "  -o+  replace existing files; -o- keep them (x); otherwise kvo asks on a terminal\n"
+    "       kvo --help | --version\n";
 
 namespace {
 

@@ -14,6 +14,10 @@ int RunKvo(const std::vector<std::string>& args) {
         fputs(CLI_USAGE, stdout);
         return 0;
     }
+    if (args.size() == 1 && args[0] == "--version") {
+        printf("kvo %s\n", KVO_VERSION_TEXT);
+        return 0;
+    }
     CliRequest request;
     std::string error;
     if (!ParseCommandLine(args, request, error)) {
