@@ -1,5 +1,5 @@
 // Tests of the standard filters: the plain routines on small buffers, the machine entry with its
-// length limits, and the delta filter against the same filter written as a machine program.
+// length limits, and the delta and x86 filters against the same filters as machine programs.
 #include "unpack/standard_filters.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +8,7 @@
 
 #include "crypt/byte_order.h"
 #include "lz_test_streams.h"
+#include "pack/filter_programs.h"
 #include "support/filter_asm.h"
 #include "unpack/filter_vm.h"
 
@@ -321,6 +322,35 @@ TEST(StandardFilters, DeltaMatchesItsMachineProgram) {
             EXPECT_EQ(std::vector<uint8_t>(vm.Memory() + size, vm.Memory() + 2 * size),
                       std::vector<uint8_t>(native.begin() + size, native.end()));
             EXPECT_EQ(LoadLe32(vm.Memory() + GLOBAL_AREA + GLOBAL_OUTPUT_ADDRESS), size);
+        }
+    }
+}
+
+TEST(StandardFilters, X86MatchesTheEncodersMachinePrograms) {
+    // The codes the encoder sends for the x86 filters are also machine programs doing the same
+    // transform: interpreted, they must leave what the native routine leaves.
+    for (const FilterProgramCode& sent : FILTER_PROGRAMS) {
+        if (sent.type != FILTER_X86_CALL && sent.type != FILTER_X86_CALL_JUMP) continue;
+        FilterProgram program;
+        PrepareProgram(sent.code, sent.length, &program);
+        for (uint32_t fileOffset : {0u, 5u, 0x12345u}) {
+            SCOPED_TRACE(testing::Message() << sent.type << " " << fileOffset);
+            std::vector<uint8_t> input = PseudoRandomBytes(4000, fileOffset + sent.type);
+            for (size_t i = 0; i + 5 < input.size(); i += 7) {
+                input[i] = i % 2 ? 0xE8 : 0xE9;
+                // Targets inside and around the address space, negative ones too.
+                StoreLe32(input.data() + i + 1, static_cast<uint32_t>(i * 4099) - 0x8000);
+            }
+            FilterVm vm;
+            vm.Allocate();
+            std::copy(input.begin(), input.end(), vm.Memory());
+            uint32_t size = static_cast<uint32_t>(input.size());
+            uint32_t registers[7] = {0, 0, 0, GLOBAL_AREA, size, 0, fileOffset};
+            ASSERT_TRUE(vm.Execute(program, registers));
+            std::vector<uint8_t> native = input;
+            X86Decode(native.data(), size, fileOffset, sent.type == FILTER_X86_CALL_JUMP);
+            EXPECT_NE(native, input);
+            EXPECT_EQ(std::vector<uint8_t>(vm.Memory(), vm.Memory() + size), native);
         }
     }
 }
