@@ -94,6 +94,9 @@ int main(int argc, char** argv) {
                          text = load("text");
     if (x86.empty() || image.empty() || audio.empty() || text.empty()) return 2;
 
+    // Placing the blocks alone: the memory speed the filters are measured against.
+    rows.push_back(
+        {"placing only", "x86", Measure(x86, codeBlock, [](uint8_t*, uint32_t, uint32_t) {})});
     rows.push_back(
         {"x86 call", "x86", Measure(x86, codeBlock, [](uint8_t* m, uint32_t n, uint32_t at) {
              X86Decode(m, n, at, false);
