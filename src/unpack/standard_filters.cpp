@@ -2,6 +2,7 @@
 #include "unpack/standard_filters.h"
 
 #include <cstdlib>
+#include <cstring>
 
 #include "crypt/byte_order.h"
 
@@ -33,20 +34,31 @@ void SetBitField(uint8_t* p, uint32_t bit, uint32_t width, uint32_t value) {
 
 void X86Decode(uint8_t* data, uint32_t size, uint32_t fileOffset, bool jumpsToo) {
     if (size <= 4) return;
-    for (uint32_t p = 0; p < size - 4;) {
-        uint8_t opcode = data[p++];
-        if (opcode != X86_CALL && !(jumpsToo && opcode == X86_JUMP)) continue;
-        uint32_t offset = p + fileOffset;  // the position after the opcode, in the file
-        uint32_t address = LoadLe32(data + p);
+    // Opcodes are looked for before the last four bytes. Calls and jumps are rare, so memchr
+    // finds the next of each, and a hit is looked for again only once the scan has passed it.
+    uint8_t* const end = data + size - 4;
+    auto find = [end](uint8_t* from, uint8_t opcode) {
+        void* hit = from < end ? memchr(from, opcode, static_cast<size_t>(end - from)) : nullptr;
+        return hit != nullptr ? static_cast<uint8_t*>(hit) : end;
+    };
+    uint8_t* nextCall = find(data, X86_CALL);
+    uint8_t* nextJump = jumpsToo ? find(data, X86_JUMP) : end;
+    for (;;) {
+        uint8_t* p = nextCall < nextJump ? nextCall : nextJump;
+        if (p >= end) return;
+        p++;
+        // The position after the opcode, in the file.
+        uint32_t offset = static_cast<uint32_t>(p - data) + fileOffset;
+        uint32_t address = LoadLe32(p);
         if (address & 0x80000000u) {
             // A negative target that the encoder moved into the address space.
-            if (((address + offset) & 0x80000000u) == 0) {
-                StoreLe32(data + p, address + X86_ADDRESS_SPACE);
-            }
+            if (((address + offset) & 0x80000000u) == 0) StoreLe32(p, address + X86_ADDRESS_SPACE);
         } else if (address < X86_ADDRESS_SPACE) {
-            StoreLe32(data + p, address - offset);
+            StoreLe32(p, address - offset);
         }
-        p += 4;
+        p += 4;  // the address bytes are never opcodes
+        if (nextCall < p) nextCall = find(p, X86_CALL);
+        if (jumpsToo && nextJump < p) nextJump = find(p, X86_JUMP);
     }
 }
 
@@ -84,30 +96,44 @@ void DeltaDecode(uint8_t* data, uint32_t size, uint32_t channels) {
     }
 }
 
+namespace {
+// The prediction from the byte before (left), the one above (from the row before, one pixel on)
+// and the one before that: whichever is closest to left + above - aboveLeft.
+inline uint32_t RgbPredict(int32_t left, int32_t above, int32_t aboveLeft) {
+    int32_t pa = abs(above - aboveLeft), pb = abs(left - aboveLeft);
+    int32_t pc = abs(left + above - 2 * aboveLeft);
+    int32_t p = pb <= pc ? above : aboveLeft;
+    return static_cast<uint32_t>(pa <= pb && pa <= pc ? left : p);
+}
+}  // namespace
+
 void RgbDecode(uint8_t* data, uint32_t size, uint32_t stride, uint32_t colourPos) {
     const uint8_t* src = data;
     uint8_t* dst = data + size;
-    // The byte above and to the right is `back` bytes behind; a stride below 3 or one past the
-    // signed range would point ahead of the output or outside it.
+    // The byte above is `back` bytes behind: u = i - back. A stride below 3 or one past the
+    // signed range would point ahead of the output or outside it; such rows count as absent.
     const int64_t back = static_cast<int32_t>(stride - 3);
     for (uint32_t c = 0; c < 3; c++) {
         uint32_t value = 0;
-        for (uint32_t i = c; i < size; i += 3) {
+        uint32_t i = c;
+        if (back >= 0) {
+            // The first row has nothing above; after it the row above is always inside.
+            for (; i < size && i < back + 3; i += 3) {
+                value = (value - *src++) & 0xFF;
+                dst[i] = static_cast<uint8_t>(value);
+            }
+            for (; i < size; i += 3) {
+                const uint8_t* up = dst + i - back;
+                value = (RgbPredict(static_cast<int32_t>(value), up[0], up[-3]) - *src++) & 0xFF;
+                dst[i] = static_cast<uint8_t>(value);
+            }
+            continue;
+        }
+        for (; i < size; i += 3) {
             int64_t u = i - back;
             uint32_t predicted = value;
-            if (u >= 3 && u < size) {
-                int32_t above = dst[u], aboveLeft = dst[u - 3];
-                int32_t v = static_cast<int32_t>(value);
-                int32_t guess = v + above - aboveLeft;
-                int32_t pa = abs(guess - v), pb = abs(guess - above), pc = abs(guess - aboveLeft);
-                if (pa <= pb && pa <= pc) {
-                    predicted = value;
-                } else if (pb <= pc) {
-                    predicted = static_cast<uint32_t>(above);
-                } else {
-                    predicted = static_cast<uint32_t>(aboveLeft);
-                }
-            }
+            if (u >= 3 && u < size)
+                predicted = RgbPredict(static_cast<int32_t>(value), dst[u], dst[u - 3]);
             value = (predicted - *src++) & 0xFF;
             dst[i] = static_cast<uint8_t>(value);
         }
