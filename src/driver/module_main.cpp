@@ -5,7 +5,6 @@
 // the error report (255 for a cancelled run that recorded nothing else).
 #include <windows.h>
 
-#include <commctrl.h>
 #include <shlobj.h>
 
 #include "driver/run_sequence.h"
@@ -51,8 +50,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     // Without the rich-edit libraries the text window stays a plain EDIT control.
     HMODULE richEdit1 = LoadSystemLibrary("riched32.dll");
     HMODULE richEdit2 = LoadSystemLibrary("riched20.dll");
-    InitCommonControls();
-    InitCommonControlClasses(ALL_COMMON_CONTROL_CLASSES);
+    HMODULE commonControls = LoadCommonControls(ALL_COMMON_CONTROL_CLASSES);
     IMalloc* shellAllocator = nullptr;
     SHGetMalloc(&shellAllocator);
 
@@ -70,6 +68,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
 
     if (richEdit1 != nullptr) FreeLibrary(richEdit1);
     if (richEdit2 != nullptr) FreeLibrary(richEdit2);
+    if (commonControls != nullptr) FreeLibrary(commonControls);
     if (shellAllocator != nullptr) shellAllocator->Release();
     if (g_installer.tempMode) RemoveTempFolder();
     WipePassword();

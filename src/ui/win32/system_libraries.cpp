@@ -11,6 +11,7 @@ namespace {
 // Types as the SDK declares these functions.
 using SetDefaultDllDirectoriesFn = BOOL(WINAPI*)(DWORD directoryFlags);
 using SetDllDirectoryAFn = BOOL(WINAPI*)(LPCSTR pathName);
+using InitCommonControlsFn = void(WINAPI*)();
 using InitCommonControlsExFn = BOOL(WINAPI*)(const INITCOMMONCONTROLSEX* init);
 using ShAutoCompleteFn = HRESULT(WINAPI*)(HWND edit, DWORD flags);
 
@@ -59,22 +60,22 @@ HMODULE LoadSystemLibrary(const char* name) {
     return LoadLibraryA(path);
 }
 
-void InitCommonControlClasses(DWORD classMask) {
-    // The module imports comctl32, so it is loaded before the program starts, in the version 6
-    // that the manifest asks for: the bare name finds that module and never starts a search. A
-    // full system path would load the older version 5 beside it.
-    HMODULE library = GetModuleHandleA("COMCTL32.DLL") != nullptr
-                          ? LoadLibraryA("COMCTL32.DLL")
-                          : LoadSystemLibrary("COMCTL32.DLL");
-    if (library == nullptr) return;
+HMODULE LoadCommonControls(DWORD classMask) {
+    // The bare name: the manifest's side-by-side entry gives version 6 from the system's store,
+    // and after HardenLibrarySearch no other place than the system folder is searched. A full
+    // system path would load the older version 5 instead.
+    HMODULE library = LoadLibraryA("comctl32.dll");
+    if (library == nullptr) return nullptr;
+    auto init = LookUp<InitCommonControlsFn>(library, "InitCommonControls");
+    if (init != nullptr) init();
     auto initEx = LookUp<InitCommonControlsExFn>(library, "InitCommonControlsEx");
     if (initEx != nullptr) {
-        INITCOMMONCONTROLSEX init;
-        init.dwSize = sizeof(init);
-        init.dwICC = classMask;
-        initEx(&init);
+        INITCOMMONCONTROLSEX request;
+        request.dwSize = sizeof(request);
+        request.dwICC = classMask;
+        initEx(&request);
     }
-    FreeLibrary(library);
+    return library;
 }
 
 bool CallShAutoComplete(HWND edit, DWORD flags) {

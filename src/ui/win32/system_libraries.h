@@ -18,9 +18,12 @@ void HardenLibrarySearch();
 // Loads name (a bare file name) from the system folder; null when it is not there.
 HMODULE LoadSystemLibrary(const char* name);
 
-// Loads "COMCTL32.DLL", registers the classes of classMask through its InitCommonControlsEx
-// (structure size 8) when the function exists, and frees the library again.
-void InitCommonControlClasses(DWORD classMask);
+// Loads the common controls, calls their InitCommonControls and registers the classes of
+// classMask through InitCommonControlsEx (structure size 8) when it exists. The module does not
+// import the library: what it loads as it starts (the theme library among others) would be
+// looked for beside the program before the search is restricted. Returns the library, to be
+// freed when the dialogs are gone; null when it could not be loaded.
+HMODULE LoadCommonControls(DWORD classMask);
 
 // SHAutoComplete of shlwapi.dll, looked up only while shlwapi is already loaded in the process;
 // a failed lookup is tried again on the next call. False when the function is not available.
