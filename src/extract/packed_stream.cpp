@@ -48,6 +48,10 @@ void PackedStream::SetMemoryTarget(uint8_t* buffer, uint32_t sizeBytes) {
 
 int PackedStream::ReadPacked(uint8_t* buffer, int count) {
     if (archive == nullptr) return -1;
+    // Once an entry's packed bytes are used up, the decoder still asks for more before every
+    // symbol it decodes from the end of its buffer (for a small file, every symbol of it): such an
+    // ask reads nothing, so it reports no progress and dispatches no message either.
+    if (packedLeft == 0 && !continuesInNextVolume && count > 0) return archive->IsOpen() ? 0 : -1;
     const FileEntry& header = entry != nullptr ? *entry : archive->fileEntry;
     int total = 0;
     uint8_t* cursor = buffer;

@@ -93,6 +93,32 @@ TEST_F(KvoExtract, EveryMethodComesBackByteExactWithTimes) {
     }
 }
 
+// Regression: once a small file's packed bytes were used up, the decoder's ask for more input
+// before each further symbol went to the archive and reported progress every time: a dozen
+// progress reports and dispatched messages per file of a few bytes, each costing milliseconds
+// in the module.
+TEST_F(KvoExtract, SmallFilesReportProgressOncePerRead) {
+    const int files = 60;
+    const fs::path small = root / "small";
+    for (int i = 0; i < files; i++)
+        WriteFile(small / ("f" + std::to_string(i) + ".txt"), "file " + std::to_string(i) + "\r\n");
+    for (const char* solid : {"-s", ""}) {
+        SCOPED_TRACE(solid);
+        std::vector<std::string> add = {"a", "-y", "-m5"};
+        if (solid[0] != 0) add.push_back(solid);
+        add.push_back(archive);
+        add.push_back(small.u8string());
+        ASSERT_EQ(Kvo(add), 0);
+        const fs::path destination = root / (std::string("out") + solid);
+        ASSERT_EQ(Kvo({"x", archive, destination.u8string()}), 0);
+        EXPECT_TRUE(Contents(destination / "small") == Contents(small));
+        // One read of each file's few packed bytes with its progress report; a message is
+        // dispatched at the announcement, the report, the read and the write.
+        EXPECT_LE(TheUi().progress.size(), static_cast<size_t>(files + 2));
+        EXPECT_LE(TheUi().pumpCount, 4 * files + 4);
+    }
+}
+
 TEST_F(KvoExtract, DefaultDestinationIsTheCurrentFolder) {
     ASSERT_EQ(Kvo({"a", archive, app.u8string()}), 0);
     fs::create_directories(root / "here");
