@@ -19,6 +19,7 @@ namespace {
 
 // A progress figure is on stderr's current line and must be erased before the next line.
 bool progressShown;
+uint32_t shownPercent;
 
 void EraseProgress() {
     if (progressShown) {
@@ -40,8 +41,22 @@ bool ReadAnswer(char* line, int lineBytes) {
 void AppendLine(bool isError, const char* text) {
     EraseProgress();
     FILE* stream = isError ? stderr : stdout;
-    fputs(text, stream);
-    fputc('\n', stream);
+    // One write per line. On a Windows console the C runtime's streams have no buffer and write
+    // a character at a time (measured under Wine: 20 console writes for one line of 20
+    // characters), so the line goes out through the descriptor, after whatever the stream holds.
+    char line[LOG_LINE_LIMIT + 1];
+    const size_t length = strlen(text);
+    if (length >= sizeof line - 1) {
+        fputs(text, stream);
+        fputc('\n', stream);
+        return;
+    }
+    memcpy(line, text, length);
+    line[length] = '\n';
+    fflush(stream);
+    // A line that cannot be written (a closed pipe) is lost, as it was through the stream.
+    const auto written = write(fileno(stream), line, static_cast<unsigned>(length + 1));
+    static_cast<void>(written);
 }
 
 int FetchEnglishText(int id, char* buffer, int bufferBytes) {
@@ -62,10 +77,13 @@ void PumpOneMessage() {
 }
 
 void SetProgress(uint64_t total, uint64_t done, uint64_t, uint64_t) {
-    if (!isatty(STDERR_FILENO)) return;
+    const uint32_t percent =
+        ProgressPercent(static_cast<uint32_t>(done), static_cast<uint32_t>(total));
+    if ((progressShown && percent == shownPercent) || !isatty(STDERR_FILENO)) return;
     fflush(stdout);
-    fprintf(stderr, "\r%3u%%", ProgressPercent(static_cast<uint32_t>(done), static_cast<uint32_t>(total)));
+    fprintf(stderr, "\r%3u%%", percent);
     progressShown = true;
+    shownPercent = percent;
 }
 
 void FinishAfterFatalError() {
