@@ -116,6 +116,7 @@ void InstallRun(HWND dialog, char* destination) {
     RunScript(MODULE_SCRIPT_HOST, dialog, g_installer.script, PhaseDelete);
     RunExtraction(g_installer.modulePath, nullptr);
     RunScript(MODULE_SCRIPT_HOST, dialog, g_installer.script, PhasePostExtract);
+    ShowPendingOutput();
 
     EnableItem(dialog, IDOK, true);
     g_installer.extracting = false;

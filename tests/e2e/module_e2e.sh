@@ -308,6 +308,32 @@ if make_setup damaged $'Title=Zovex E2E Damaged\r\n'; then
 fi
 end
 
+begin "a silent run of many files that ends with errors shows every line of its log"
+if mkdir -p "$work/manyfiles" && for i in $(seq -w 1 150); do printf 'file %s\r\n' "$i" >"$work/manyfiles/f$i.txt"; done &&
+  make_setup many $'Title=Zovex E2E Many\r\n' "$work"/manyfiles/f*.txt; then
+  # readme.txt, packed first, is damaged: its error line comes before the 150 lines that follow
+  # it in quick succession.
+  sed -i 's/payload of many/payload of mAny/' "$work/many/setup.exe"
+  start_setup many /s
+  if probe "Error"; then
+    press "Error" Return
+  else
+    fail "no summary message box"
+  fi
+  if probe "Zovex E2E Many"; then
+    expected="Extracting readme.txt\nCRC failed in readme.txt\n"
+    for i in $(seq -w 1 150); do expected+="Extracting f$i.txt\n"; done
+    [ "$(field text103)" = "$expected" ] || fail "log: $(field text103 | cut -c1-300)"
+    [ "$(field progress104)" -ge 99 ] || fail "progress bar at $(field progress104) after the run"
+    cmp -s "$work/manyfiles/f150.txt" "$work/many/f150.txt" || fail "f150.txt was not installed"
+    press "Zovex E2E Many" Return
+  else
+    fail "the silent run did not show its log"
+  fi
+  expect_exit 3
+fi
+end
+
 begin "Cancel in the replace prompt of a silent run: the log is shown, Close ends with 255"
 if make_setup fatal $'Title=Zovex E2E Fatal\r\nOverwrite=0\r\n'; then
   # The file exists and the script asks before replacing: Cancel ends the extraction as a fatal

@@ -1,10 +1,10 @@
 // tests/e2e/window_probe.cpp - reads what a dialog of the module shows, for the end-to-end tests.
 //
 // Usage: window_probe TITLE [TIMEOUT_MS]. Waits until a visible top-level window with exactly this
-// title exists, then prints its title and the texts of the controls the tests look at, one
-// "name=text" line each (line breaks in texts shown as \n). Exit code 0 when the window was found,
-// 1 after the timeout. It runs beside the module in the same Wine session; WM_GETTEXT crosses the
-// process boundary.
+// title exists, then prints its title, the texts of the controls the tests look at and the
+// position of the progress bar, one "name=text" line each (line breaks in texts shown as \n). Exit
+// code 0 when the window was found, 1 after the timeout. It runs beside the module in the same Wine
+// session; WM_GETTEXT crosses the process boundary.
 //
 // Other uses, each for one kind of check:
 //   window_probe --set-text TITLE ID TEXT   types TEXT into control ID of that window
@@ -13,6 +13,7 @@
 //                                           (target, args, description, workdir) and deletes it
 #include <windows.h>
 
+#include <commctrl.h>
 #include <shlobj.h>
 
 #include <cstdio>
@@ -152,6 +153,8 @@ int main(int argc, char** argv) {
     for (int id = 102; id <= 107; id++) {
         if (id != 103) printf("text%d=%s\n", id, ControlText(window, id).c_str());
     }
+    printf("progress104=%d\n",
+           static_cast<int>(SendDlgItemMessageA(window, 104, PBM_GETPOS, 0, 0)));
     printf("button1=%s\n", ControlText(window, 1).c_str());
     printf("button2=%s\n", ControlText(window, 2).c_str());
     printf("enabled101=%d\n", IsWindowEnabled(GetDlgItem(window, 101)) ? 1 : 0);

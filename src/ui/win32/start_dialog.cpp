@@ -5,6 +5,13 @@
 // library is missing the EDIT stays, and the character-format messages are simply ignored by it.
 // The extraction runs inside the Install command and keeps the dialog alive through
 // PumpOneMessage, so Cancel is handled while Install is still on the stack.
+//
+// Normal log lines and progress positions are shown at most every SCREEN_UPDATE_MS: lines wait in
+// a buffer and go into the text window together. Every rich-edit insertion and progress message
+// is a round trip to the window system, and one per file made small files cost milliseconds each.
+// An error line is shown at once (after the lines before it), and everything waiting is shown
+// before the user is asked anything (WM_ENTERIDLE from the prompt or message box this dialog
+// owns) and when the extraction ends.
 #include "ui/win32/start_dialog.h"
 
 #include <commctrl.h>
@@ -29,8 +36,25 @@ constexpr LPARAM RICH_TEXT_LIMIT = 0x400000;  // characters of log the text wind
 constexpr LPARAM CARET_AT_END = 100000000;    // beyond any text: selects the end
 constexpr COLORREF ERROR_COLOUR = 0x0000A0;   // dark red (COLORREF is 0x00BBGGRR)
 constexpr DWORD AUTOCOMPLETE_FILESYSTEM_ONLY = 0x10;
+// About twelve updates a second still look continuous to a person who reads the log or watches
+// the bar, and keep the round trips to the window system out of the installation time
+// (bench/install_bench.sh, 2026-12-13).
+constexpr DWORD SCREEN_UPDATE_MS = 80;
+// Normal lines (with their line ends) that wait for the next update; a fuller buffer is shown
+// early.
+constexpr int PENDING_LOG_BYTES = 16384;
+// Far below what a person pressing Cancel or moving the window notices, and few enough looks into
+// the message queue to cost nothing beside the files (bench/install_bench.sh, 2026-12-13).
+constexpr DWORD PUMP_INTERVAL_MS = 10;
 
 const StartDialogSteps* g_steps;
+
+char g_pendingLog[PENDING_LOG_BYTES];
+int g_pendingLogBytes;
+bool g_progressPending;
+uint32_t g_pendingPercent;
+DWORD g_lastScreenUpdateMs;
+DWORD g_lastPumpMs;
 
 HWND TextWindow() {
     return GetDlgItem(static_cast<HWND>(g_installer.dialogWindow), START_TEXT);
@@ -113,6 +137,10 @@ INT_PTR CALLBACK StartDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARA
     case WM_INITDIALOG:
         InitializeDialog(dialog);
         return TRUE;
+    case WM_ENTERIDLE:
+        // A prompt or message box owned by this dialog is on screen and waits for the user.
+        ShowPendingOutput();
+        return TRUE;
     case WM_COMMAND:
         switch (LOWORD(wParam)) {
         case IDOK:
@@ -159,25 +187,20 @@ void ShowStartText(HWND dialog, const char* text) {
     // The text window shows the installer text as it reads without its markup.
     char* plain = RenderPlainText(text);
     if (plain == nullptr) return;  // memory is short: the window keeps what it holds
+    // Lines still waiting were written before the new text, which replaces them.
+    g_pendingLogBytes = 0;
     SetDlgItemTextA(dialog, START_TEXT, plain);
     MemFree(plain);
 }
 
 // ---- The module's front end: the log, the progress bar and the message pump ------------------
 
-void AppendLine(bool isError, const char* text) {
-    if (g_installer.dialogWindow == nullptr) return;
-    const DWORD lastError = GetLastError();
-    HWND window = TextWindow();
-    if (!g_installer.textShown) {
-        // The first line replaces the installer text: from now on the window holds the log.
-        ShowWindow(window, SW_SHOW);
-        SendMessageA(window, EM_SETSEL, 0, -1);
-        SendMessageA(window, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(""));
-        g_installer.textShown = true;
-    }
-    SendMessageA(window, EM_SETSEL, CARET_AT_END, CARET_AT_END);
+namespace {
 
+// Writes text at the end of the text window: normal text as it is, an error line bold and dark
+// red followed by a line end in the normal look.
+void WriteAtEnd(HWND window, bool isError, const char* text) {
+    SendMessageA(window, EM_SETSEL, CARET_AT_END, CARET_AT_END);
     CHARFORMATA format = {};
     format.cbSize = sizeof(format);
     SendMessageA(window, EM_GETCHARFORMAT, SCF_DEFAULT, reinterpret_cast<LPARAM>(&format));
@@ -189,18 +212,16 @@ void AppendLine(bool isError, const char* text) {
     }
     SendMessageA(window, EM_SETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&format));
     SendMessageA(window, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text));
+    if (!isError) return;
+    // Back to the normal look for whatever follows the error line.
     SendMessageA(window, EM_SETSEL, CARET_AT_END, CARET_AT_END);
-    if (isError) {
-        // Back to the normal look for whatever follows the error line.
-        format.dwEffects = (format.dwEffects | CFE_AUTOCOLOR) & ~CFE_BOLD;
-        format.dwMask = CFM_BOLD | CFM_COLOR;
-        SendMessageA(window, EM_SETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&format));
-    }
+    format.dwEffects = (format.dwEffects | CFE_AUTOCOLOR) & ~CFE_BOLD;
+    format.dwMask = CFM_BOLD | CFM_COLOR;
+    SendMessageA(window, EM_SETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&format));
     SendMessageA(window, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>("\r\n"));
-    SetLastError(lastError);
 }
 
-void PumpOneMessage() {
+void DispatchOneMessage() {
     MSG message;
     if (!PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) return;
     // The dialog's own keys (Enter, Escape, Tab) work only through the dialog manager; without it
@@ -211,18 +232,78 @@ void PumpOneMessage() {
     DispatchMessageA(&message);
 }
 
+bool ScreenUpdateDue() {
+    return GetTickCount() - g_lastScreenUpdateMs >= SCREEN_UPDATE_MS;
+}
+
+// Adds a normal line to the waiting ones; false when it does not fit even into an empty buffer.
+bool AddPendingLine(const char* text) {
+    const int length = static_cast<int>(TextLength(text));
+    if (length + 3 > PENDING_LOG_BYTES) return false;
+    if (g_pendingLogBytes + length + 3 > PENDING_LOG_BYTES) ShowPendingOutput();
+    char* end = g_pendingLog + g_pendingLogBytes;
+    CopyBytes(end, text, length);
+    CopyBytes(end + length, "\r\n", 3);
+    g_pendingLogBytes += length + 2;
+    return true;
+}
+
+}  // namespace
+
+void ShowPendingOutput() {
+    g_lastScreenUpdateMs = GetTickCount();
+    HWND dialog = static_cast<HWND>(g_installer.dialogWindow);
+    if (dialog != nullptr && g_pendingLogBytes > 0) WriteAtEnd(TextWindow(), false, g_pendingLog);
+    g_pendingLogBytes = 0;
+    if (dialog != nullptr && g_progressPending)
+        SendDlgItemMessageA(dialog, START_PROGRESS, PBM_SETPOS, g_pendingPercent, 0);
+    g_progressPending = false;
+}
+
+void AppendLine(bool isError, const char* text) {
+    if (g_installer.dialogWindow == nullptr) return;
+    const DWORD lastError = GetLastError();
+    if (!g_installer.textShown) {
+        // The first line replaces the installer text: from now on the window holds the log.
+        HWND window = TextWindow();
+        ShowWindow(window, SW_SHOW);
+        SendMessageA(window, EM_SETSEL, 0, -1);
+        SendMessageA(window, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(""));
+        g_installer.textShown = true;
+    }
+    if (isError || !AddPendingLine(text)) {
+        ShowPendingOutput();
+        HWND window = TextWindow();
+        WriteAtEnd(window, isError, text);
+        if (!isError) WriteAtEnd(window, false, "\r\n");
+    } else if (ScreenUpdateDue()) {
+        ShowPendingOutput();
+    }
+    SetLastError(lastError);
+}
+
+void PumpOneMessage() {
+    // The extraction calls this several times per file; a look into the queue is a round trip to
+    // the window system, so it is taken at most every PUMP_INTERVAL_MS.
+    const DWORD now = GetTickCount();
+    if (now - g_lastPumpMs < PUMP_INTERVAL_MS) return;
+    g_lastPumpMs = now;
+    DispatchOneMessage();
+}
+
 void SetProgress(uint64_t total, uint64_t done, uint64_t, uint64_t) {
     if (g_installer.dialogWindow != nullptr) {
-        const uint32_t percent =
+        g_pendingPercent =
             ProgressPercent(static_cast<uint32_t>(done), static_cast<uint32_t>(total));
-        SendDlgItemMessageA(static_cast<HWND>(g_installer.dialogWindow), START_PROGRESS, PBM_SETPOS,
-                            percent, 0);
+        g_progressPending = true;
+        if (ScreenUpdateDue()) ShowPendingOutput();
     }
     PumpOneMessage();
 }
 
 void FinishAfterFatalError() {
     HWND dialog = static_cast<HWND>(g_installer.dialogWindow);
+    ShowPendingOutput();
     g_installer.finished = true;
     if (dialog != nullptr) {
         SetDlgItemTextA(dialog, IDOK, LoadText(MSG_CLOSE));
@@ -238,7 +319,7 @@ void FinishAfterFatalError() {
             SendMessageA(dialog, WM_COMMAND, IDOK, 0);
         MSG waiting;
         while (g_installer.stopState != STOP_CLOSED) {
-            PumpOneMessage();
+            DispatchOneMessage();
             // Sleeps while the queue is empty instead of spinning until the user answers.
             if (g_installer.stopState != STOP_CLOSED &&
                 !PeekMessageA(&waiting, nullptr, 0, 0, PM_NOREMOVE))

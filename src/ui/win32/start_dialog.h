@@ -38,3 +38,9 @@ void EnableAutoComplete(HWND box);
 // Shows text in the text window in place of what it holds (the installer text before the log),
 // rendered as plain text without its markup.
 void ShowStartText(HWND dialog, const char* text);
+
+// Brings the text window and the progress bar up to date: the log lines and the position that
+// wait for the next of the updates that come at most every SCREEN_UPDATE_MS while files go by.
+// The dialog calls it itself before a prompt it owns waits for the user and after a fatal error;
+// the program calls it when the extraction and the script steps after it are done.
+void ShowPendingOutput();
