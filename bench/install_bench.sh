@@ -9,7 +9,9 @@
 # install silently into an empty folder on tmpfs; every installed tree is compared byte for byte
 # with its source. The installs run on a virtual screen with a window manager and one warm Wine
 # server, interleaved round by round with a do-nothing Windows program whose time (Wine's own
-# start and end) is taken off both sides for the net ratio. It also times kvo.exe x against
+# start and end) is taken off both sides for the net ratio, and with one that only opens and
+# closes a window (Wine's start of a program with windows, which our module always is: it
+# installs from inside its dialog, hidden in a silent run). It also times kvo.exe x against
 # kvo.exe t on the 200 small files. Figures are medians with the spread (min-max) of the rounds.
 #
 # Needs the host and win32 builds (KVO_HOST_BUILD, KVO_WIN32_BUILD; default build/host and
@@ -67,6 +69,15 @@ for i in $(seq -w 1 200); do printf 'file %s\r\n' "$i" >"$tiny/f$i.txt"; done
 printf 'int __stdcall WinMain(void* a, void* b, char* c, int d) { (void)a; (void)b; (void)c; (void)d; return 0; }\n' \
   >"$work/nothing.c"
 i686-w64-mingw32-gcc -O2 -mwindows -o "$work/nothing.exe" "$work/nothing.c"
+cat >"$work/window.c" <<'EOF'
+#include <windows.h>
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR line, int show) {
+    (void)previous; (void)line; (void)show;
+    DestroyWindow(CreateWindowExA(0, "STATIC", "", 0, 0, 0, 1, 1, NULL, NULL, instance, NULL));
+    return 0;
+}
+EOF
+i686-w64-mingw32-gcc -O2 -mwindows -o "$work/window.exe" "$work/window.c"
 
 # make_ours NAME FOLDER: our setup program with FOLDER's contents at the top of the destination.
 make_ours() {
@@ -128,7 +139,7 @@ same_tree() {
   }
 }
 
-names=(nothing ours_payload nsis_payload ours_tiny nsis_tiny kvo_x kvo_t)
+names=(nothing window ours_payload nsis_payload ours_tiny nsis_tiny kvo_x kvo_t)
 for name in "${names[@]}"; do rm -f "$work/$name.times"; done
 
 # The prefix is made and the server warmed outside the timing.
@@ -137,6 +148,7 @@ wineserver -p
 wine "$work/nothing.exe"
 round() {
   timed nothing wine "$work/nothing.exe"
+  timed window wine "$work/window.exe"
   timed ours_payload wine "$work/ours_payload.exe" /s
   same_tree ours_payload "$payload"
   timed nsis_payload wine "$work/nsis_payload.exe" /S "/D=$(winpath "$targets/nsis_payload")"
@@ -170,10 +182,10 @@ for name in "${names[@]}"; do
   read -r m lo hi < <(spread "$name")
   printf '%-13s %8s %8s %8s\n' "$name" "$m" "$lo" "$hi"
 done
-nothing=$(median nothing)
-ratio() {  # ratio OURS PEER: gross and net of the do-nothing program
-  echo "$(median "$1") $(median "$2") $nothing" |
-    awk '{ printf "%.3f (net of Wine start %.3f)\n", $1 / $2, ($1 - $3) / ($2 - $3) }'
+ratio() {  # ratio OURS PEER: gross, net of the do-nothing program and of the window program
+  echo "$(median "$1") $(median "$2") $(median nothing) $(median window)" |
+    awk '{ printf "%.3f (net of Wine start %.3f, of a window program %.3f)\n", $1 / $2,
+           ($1 - $3) / ($2 - $3), ($1 - $4) / ($2 - $4) }'
 }
 echo "install time ours / NSIS, payload:      $(ratio ours_payload nsis_payload)"
 echo "install time ours / NSIS, 200 tiny files: $(ratio ours_tiny nsis_tiny)"
