@@ -182,11 +182,14 @@ for name in "${names[@]}"; do
   read -r m lo hi < <(spread "$name")
   printf '%-13s %8s %8s %8s\n' "$name" "$m" "$lo" "$hi"
 done
-ratio() {  # ratio OURS PEER: gross, net of the do-nothing program and of the window program
-  echo "$(median "$1") $(median "$2") $(median nothing) $(median window)" |
-    awk '{ printf "%.3f (net of Wine start %.3f, of a window program %.3f)\n", $1 / $2,
-           ($1 - $3) / ($2 - $3), ($1 - $4) / ($2 - $4) }'
+# ratio OURS PEER [window]: gross and net of the do-nothing program, and with "window" also net of
+# the window program (for the installers; kvo.exe opens no window).
+ratio() {
+  echo "$(median "$1") $(median "$2") $(median nothing) $(median window) ${3:-}" |
+    awk '{ printf "%.3f (net of Wine start %.3f", $1 / $2, ($1 - $3) / ($2 - $3)
+           if ($5 == "window") printf ", of a window program %.3f", ($1 - $4) / ($2 - $4)
+           print ")" }'
 }
-echo "install time ours / NSIS, payload:      $(ratio ours_payload nsis_payload)"
-echo "install time ours / NSIS, 200 tiny files: $(ratio ours_tiny nsis_tiny)"
+echo "install time ours / NSIS, payload:      $(ratio ours_payload nsis_payload window)"
+echo "install time ours / NSIS, 200 tiny files: $(ratio ours_tiny nsis_tiny window)"
 echo "kvo.exe x / kvo.exe t, 200 tiny files:    $(ratio kvo_x kvo_t)"
