@@ -24,10 +24,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     vm.Allocate();
     const uint32_t registers[FILTER_RECORD_REGISTERS] = {
         0, 0, 0, 0, static_cast<uint32_t>(restLength), 0, 0x1000};
+    // A second run only after a normal end: a program that spent its budget would spend it again.
     for (int run = 0; run < 2; run++) {
         memset(vm.Memory(), 0, FILTER_MEMORY_SIZE + FILTER_MEMORY_SLACK);
         memcpy(vm.Memory(), rest, restLength);
-        vm.Execute(program, registers);
+        if (!vm.Execute(program, registers)) break;
     }
     return 0;
 }
