@@ -85,6 +85,7 @@ void LzDecoder::SetWindow(uint8_t* buffer) {
 void LzDecoder::Destroy() {
     ownWindow.Reset();
     window = nullptr;
+    ppm.Free();
     inputBuffer.Reset();
     recordBuffer.Reset();
     filters.Destroy();
@@ -100,6 +101,7 @@ void LzDecoder::ResetState(bool solid) {
         writePos = 0;
         flushedPos = 0;
         filters.ResetFilters();
+        escapeByte = PPM_DEFAULT_ESCAPE;
     }
     input.Seek(0);
     writtenSize = 0;
@@ -133,9 +135,9 @@ bool LzDecoder::ReadCodeLengths() {
     input.AlignToByte();
     uint32_t header = input.Peek16();
     if (header & TABLE_HEADER_PPM) {
-        // PPM blocks are not decoded yet: the entry ends here, before the block.
+        // The same byte is the PPM block's flags byte.
         blockKind = BlockKind::PPM;
-        return false;
+        return StartPpmBlock();
     }
     blockKind = BlockKind::LZ;
     lastLowDistance = 0;
@@ -234,12 +236,18 @@ void LzDecoder::Decode(int version, bool solid) {
     ResetState(solid);
     if (!Refill()) return;
     if ((!solid || !tablesValid) && !ReadCodeLengths()) return;
-    // A solid entry that continues a PPM block: PPM blocks are not decoded yet.
-    if (blockKind == BlockKind::PPM) return;
     DecodeBlocks();
 }
 
 void LzDecoder::DecodeBlocks() {
+    BlockRun run;
+    do {
+        run = blockKind == BlockKind::PPM ? DecodePpmBlocks() : DecodeLzBlocks();
+    } while (run == BlockRun::SWITCH);
+    if (run == BlockRun::END) FlushWindow();
+}
+
+LzDecoder::BlockRun LzDecoder::DecodeLzBlocks() {
     // The reader and the write position live in locals: window stores are byte stores, which the
     // compiler must assume may alias any member.
     BitReader in = input;
@@ -265,7 +273,7 @@ void LzDecoder::DecodeBlocks() {
                 FlushWindow();
                 if (writtenSize > unpackedSize) {
                     input = in;
-                    return;
+                    return BlockRun::CUT;
                 }
                 // A write-out stops before a filtered stretch that is not complete. If that leaves
                 // no room, the stretch is longer than the window can hold: damaged data.
@@ -353,10 +361,145 @@ void LzDecoder::DecodeBlocks() {
         bool goOn = symbol == SYMBOL_BLOCK_END ? ReadBlockEnd() : ReadFilterRecord();
         in = input;
         if (!goOn) break;
+        if (blockKind == BlockKind::PPM) {
+            writePos = pos & WINDOW_MASK;
+            return BlockRun::SWITCH;
+        }
     }
     input = in;
     writePos = pos & WINDOW_MASK;
-    FlushWindow();
+    return BlockRun::END;
+}
+
+bool LzDecoder::StartPpmBlock() {
+    EnterPpmPosition();
+    int flags = NextPpmByte();
+    bool reset = (flags & PPM_FLAG_RESET) != 0;
+    uint32_t memoryMiB = 0;
+    bool usable = true;
+    if (reset) {
+        memoryMiB = NextPpmByte() + 1u;
+    } else if (!ppm.HasContext()) {
+        usable = false;
+    }
+    if (usable) {
+        if (flags & PPM_FLAG_NEW_ESCAPE) escapeByte = NextPpmByte();
+        ppmCoder.Start(&ppmSource);
+        if (reset) {
+            int order = PpmOrderFromCode(flags & PPM_ORDER_CODE_MASK);
+            if (order < PPM_MIN_ORDER) {
+                ppm.Free();
+            } else if (!ppm.Start(memoryMiB << 20, order)) {
+                ReportOutOfMemory();
+            }
+        }
+        usable = ppm.HasContext();
+    }
+    LeavePpmPosition();
+    return usable;
+}
+
+void LzDecoder::RefillForPpm() {
+    LeavePpmPosition();
+    Refill();
+    EnterPpmPosition();
+    // Past the valid input the buffer's slack reads as zeros, and the position stays inside
+    // it: the main loop's own refill then ends the entry.
+    if (ppmPos > INPUT_BUFFER_SIZE) ppmPos = INPUT_BUFFER_SIZE;
+}
+
+bool LzDecoder::ReadPpmFilterRecord() {
+    int flags = ppm.DecodeSymbol(ppmCoder);
+    if (flags < 0) return false;
+    uint32_t size = static_cast<uint32_t>(flags & FILTER_RECORD_SIZE_MASK) + 1;
+    if (size == FILTER_RECORD_SIZE_BYTE) {
+        int extra = ppm.DecodeSymbol(ppmCoder);
+        if (extra < 0) return false;
+        size = static_cast<uint32_t>(extra) + FILTER_RECORD_SIZE_BYTE_BIAS;
+    } else if (size == FILTER_RECORD_SIZE_WORD) {
+        int high = ppm.DecodeSymbol(ppmCoder);
+        int low = high < 0 ? -1 : ppm.DecodeSymbol(ppmCoder);
+        if (low < 0) return false;
+        size = static_cast<uint32_t>(high) << 8 | static_cast<uint32_t>(low);
+    }
+    if (!recordBuffer) recordBuffer = HeapOwner<uint8_t>::AllocateOrDie(RECORD_BUFFER_SIZE);
+    uint8_t* record = recordBuffer.Get();
+    for (uint32_t i = 0; i < size; i++) {
+        int b = ppm.DecodeSymbol(ppmCoder);
+        if (b < 0) return false;
+        record[i] = static_cast<uint8_t>(b);
+    }
+    return AddFilter(flags, record, size);
+}
+
+LzDecoder::BlockRun LzDecoder::DecodePpmBlocks() {
+    EnterPpmPosition();
+    uint8_t* const win = window;
+    uint32_t pos = writePos;
+    BlockRun run = BlockRun::END;
+    for (;;) {
+        pos &= WINDOW_MASK;
+        if (ppmPos > refillMark) {
+            LeavePpmPosition();
+            bool ok = Refill();
+            EnterPpmPosition();
+            if (!ok) break;
+        }
+        uint32_t free = (flushedPos - pos) & WINDOW_MASK;
+        if (free < FLUSH_MARGIN && free != 0) {
+            writePos = pos;
+            FlushWindow();
+            if (writtenSize > unpackedSize) {
+                run = BlockRun::CUT;
+                break;
+            }
+            // As in the LZ loop: an unfinished filtered stretch that fills the window is damage.
+            free = (flushedPos - pos) & WINDOW_MASK;
+            if (free < FLUSH_MARGIN && free != 0) break;
+        }
+        int c = ppm.DecodeSymbol(ppmCoder);
+        if (c < 0) break;
+        if (c != escapeByte) {
+            win[pos++] = static_cast<uint8_t>(c);
+            continue;
+        }
+        int code = ppm.DecodeSymbol(ppmCoder);
+        if (code < 0 || code == PPM_ESCAPE_ENTRY_END) break;
+        if (code == PPM_ESCAPE_NEW_TABLE || code == PPM_ESCAPE_FILTER) {
+            writePos = pos;
+            if (code == PPM_ESCAPE_FILTER) {
+                if (!ReadPpmFilterRecord()) break;
+                continue;
+            }
+            LeavePpmPosition();
+            bool ok = ReadCodeLengths();
+            // An LZ table leaves the bit reader inside a byte: it is the position from now on.
+            if (ok && blockKind == BlockKind::LZ) return BlockRun::SWITCH;
+            EnterPpmPosition();
+            if (!ok) break;
+            continue;
+        }
+        if (code == PPM_ESCAPE_MATCH) {
+            int b1 = ppm.DecodeSymbol(ppmCoder);
+            int b2 = b1 < 0 ? -1 : ppm.DecodeSymbol(ppmCoder);
+            int b3 = b2 < 0 ? -1 : ppm.DecodeSymbol(ppmCoder);
+            int b4 = b3 < 0 ? -1 : ppm.DecodeSymbol(ppmCoder);
+            if (b4 < 0) break;
+            uint32_t distance = (static_cast<uint32_t>(b1) << 16 | static_cast<uint32_t>(b2) << 8 |
+                                 static_cast<uint32_t>(b3)) +
+                                PPM_MATCH_DISTANCE_BIAS;
+            pos = CopyMatch(win, pos, static_cast<uint32_t>(b4) + PPM_MATCH_MIN_LENGTH, distance);
+        } else if (code == PPM_ESCAPE_RUN) {
+            int length = ppm.DecodeSymbol(ppmCoder);
+            if (length < 0) break;
+            pos = CopyMatch(win, pos, static_cast<uint32_t>(length) + PPM_RUN_MIN_LENGTH, 1);
+        } else {
+            win[pos++] = static_cast<uint8_t>(escapeByte);
+        }
+    }
+    LeavePpmPosition();
+    writePos = pos & WINDOW_MASK;
+    return run;
 }
 
 void LzDecoder::FlushWindow() {

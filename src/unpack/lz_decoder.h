@@ -5,9 +5,14 @@
 // writePlain in large pieces; a solid entry carries the window, positions, tables, recent
 // distances and filter numbering over from the previous entry.
 //
-// Invariants: memory is the window, the input buffer and (after the first filter record) one
-// 64 KiB record buffer and the filter machine, whatever the input asks for; only the lists of
-// filters and pending runs grow with the input. The bit reader never leaves the input
+// Blocks of an entry are LZ or PPM; a table block whose first bit is set switches to the PPM model
+// (its memory, 1 to 256 MiB as the block header says, is kept for later blocks and entries), and
+// a PPM block's escape code 0 switches back.
+//
+// Invariants: memory is the window, the input buffer, (after the first filter record) one
+// 64 KiB record buffer and the filter machine, and the PPM model's memory of at most 256 MiB,
+// whatever else the input asks for; only the lists of filters and pending runs grow with the
+// input. The bit reader never leaves the input
 // buffer; past the valid input it reads zeros and the next refill ends the entry. Unwritten window
 // bytes read as zeros (the window is cleared when it is set); a distance past the bytes decoded so
 // far reads whatever the window holds. The window range not yet handed out is never overwritten:
@@ -28,6 +33,8 @@
 #include "unpack/huffman_table.h"
 #include "unpack/lz_format.h"
 #include "unpack/packed_io.h"
+#include "unpack/ppm_model.h"
+#include "unpack/ppm_range_coder.h"
 
 class LzDecoder {
 public:
@@ -61,6 +68,15 @@ public:
 
 private:
     enum class BlockKind : uint8_t { LZ, PPM };
+    // How a run of blocks of one kind ended: a block of the other kind follows, the entry ended
+    // (the window is flushed once more), or the output passed the unpacked size (it is not).
+    enum class BlockRun : uint8_t { SWITCH, END, CUT };
+
+    // The PPM range decoder reads the input buffer byte by byte.
+    struct PpmByteSource {
+        LzDecoder* decoder;
+        uint8_t NextByte() { return decoder->NextPpmByte(); }
+    };
 
     void ResetState(bool solid);
     bool Refill();
@@ -71,6 +87,20 @@ private:
     // record is rejected and decoding stops.
     bool AddFilter(int flags, const uint8_t* record, uint32_t sizeBytes);
     void DecodeBlocks();
+    BlockRun DecodeLzBlocks();
+    BlockRun DecodePpmBlocks();
+    // Reads a PPM block header and starts its range decoder; false: the block cannot be decoded.
+    bool StartPpmBlock();
+    bool ReadPpmFilterRecord();
+    uint8_t NextPpmByte() {
+        if (ppmPos > INPUT_BUFFER_SIZE - PPM_REFILL_MARGIN) RefillForPpm();
+        return inputBuffer.Get()[ppmPos++];
+    }
+    void RefillForPpm();
+    // While a PPM block is decoded the byte position lives in ppmPos; these move it between the
+    // bit reader and ppmPos.
+    void EnterPpmPosition() { ppmPos = static_cast<int32_t>(input.BytePos()); }
+    void LeavePpmPosition() { input.Seek(static_cast<uint64_t>(ppmPos) * 8); }
     void PushDistance(uint32_t distance) {
         recentDistances[3] = recentDistances[2];
         recentDistances[2] = recentDistances[1];
@@ -87,6 +117,9 @@ private:
     HeapOwner<uint8_t> inputBuffer;
     int32_t inputEnd = 0;    // valid bytes in inputBuffer
     int32_t refillMark = 0;  // the main loop refills once the read position passes it
+    // The PPM coder refills once it reads past this far into the buffer, whatever is valid.
+    static constexpr int32_t PPM_REFILL_MARGIN = 30;
+    int32_t ppmPos = 0;  // byte position of the PPM coder inside a PPM block
 
     HeapOwner<uint8_t> ownWindow;
     uint8_t* window = nullptr;  // ownWindow's block or the caller's
@@ -108,6 +141,13 @@ private:
     uint32_t lastLength = 0;
     uint32_t lastLowDistance = 0;
     uint32_t lowDistanceRepeat = 0;
+
+    // The model and its memory live as long as the decoder: solid entries and blocks without
+    // the reset flag continue it.
+    PpmModel ppm;
+    PpmByteSource ppmSource = {this};
+    PpmRangeDecoder<PpmByteSource> ppmCoder;
+    int escapeByte = PPM_DEFAULT_ESCAPE;
 
     HeapOwner<uint8_t> recordBuffer;  // the filter record being read
     FilterLists filters;

@@ -198,6 +198,25 @@ constexpr uint32_t PPM_MATCH_MIN_LENGTH = 32;
 constexpr uint32_t PPM_RUN_MIN_LENGTH = 4;
 constexpr uint32_t MAX_PPM_MATCH_LENGTH = 255 + PPM_MATCH_MIN_LENGTH;  // 287
 
+// A PPM block header is the byte of the table block whose top bit is set, then the memory size
+// byte (with PPM_FLAG_RESET), the new escape byte (with PPM_FLAG_NEW_ESCAPE) and the four
+// starting bytes of the range coder.
+constexpr int PPM_FLAG_NEW_ESCAPE = 0x40;
+constexpr int PPM_FLAG_RESET = 0x20;  // the model restarts with a new order and memory size
+constexpr int PPM_ORDER_CODE_MASK = 0x1F;
+// The memory byte holds the model's size in MiB less one.
+constexpr uint32_t PPM_MAX_MEMORY_MIB = 256;
+
+// Order codes 0..15 give orders 1..16; above that each code adds 3, up to 64 for code 31. Order 1
+// is no model: a header with code 0 frees the model memory.
+constexpr int PpmOrderFromCode(int code) {
+    int order = code + 1;
+    return order > 16 ? 16 + (order - 16) * 3 : order;
+}
+static_assert(PpmOrderFromCode(0x05) == 6 && PpmOrderFromCode(0x10) == 19 &&
+                  PpmOrderFromCode(0x1F) == 64,
+              "order codes");
+
 // ---- Filter records ----------------------------------------------------------------------------
 //
 // Framing in the LZ stream (after SYMBOL_FILTER): an 8-bit flags field; (flags &
