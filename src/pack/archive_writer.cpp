@@ -250,8 +250,22 @@ bool ArchiveWriter::AddFile(const EntryInfo& info, DiskFile& source, const PackS
         streamStarted = false;
     }
     const bool continues = settings.solid && streamStarted;
+    const bool usePpm =
+        settings.ppm == PpmChoice::FORCE ||
+        (settings.ppm == PpmChoice::AUTO && settings.level >= PPM_AUTO_LEVEL &&
+         PpmSuitsData(data.data(), data.size()));
     std::vector<uint8_t> packed;
-    encoder->EncodeEntry(data.data(), data.size(), continues, packed);
+    if (usePpm) {
+        if (!ppmEncoder) ppmEncoder = std::make_unique<PpmEncoder>();
+        if (!continues) ppmEncoder->ResetStream();
+        if (continues && !lastEntryPpm) encoder->HandOver(packed);
+        ppmEncoder->BeginBlock(settings.ppmParams, !continues, data.data(), data.size(), packed);
+        ppmEncoder->PutBytes(data.data(), data.size());
+        ppmEncoder->EndBlock(PPM_ESCAPE_ENTRY_END);
+    } else {
+        encoder->EncodeEntry(data.data(), data.size(), continues, packed);
+    }
+    lastEntryPpm = usePpm;
     streamStarted = true;
     if (!settings.solid && packed.size() >= data.size())
         return WriteEntry(info, METHOD_STORE, UNP_VERSION_STORED, 0, crc, data);

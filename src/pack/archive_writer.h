@@ -19,6 +19,7 @@
 
 #include "crypt/key_setup.h"
 #include "pack/archive_headers.h"
+#include "pack/ppm_encoder.h"
 
 class DiskFile;
 class LzEncoder;
@@ -27,11 +28,19 @@ class LzEncoder;
 // whole, and the archiver does not hold more than this in memory for one file.
 constexpr uint64_t PACK_IN_MEMORY_LIMIT = uint64_t{1} << 30;
 
-// How file data is written: level 0 stores, 1..5 pack with the LZ encoder at that level. A solid
-// archive packs its files as one stream (the archive header must then carry ARC_IS_SOLID).
+// Whether files are packed with the PPM model instead of LZ: AUTO for text-like files from level
+// PPM_AUTO_LEVEL on, never, or always.
+enum class PpmChoice : uint8_t { AUTO, OFF, FORCE };
+constexpr int PPM_AUTO_LEVEL = 4;
+
+// How file data is written: level 0 stores, 1..5 pack with the LZ encoder at that level or with
+// the PPM model as `ppm` says. A solid archive packs its files as one stream, LZ and PPM blocks
+// mixed (the archive header must then carry ARC_IS_SOLID).
 struct PackSettings {
     int level = 0;
     bool solid = false;
+    PpmChoice ppm = PpmChoice::AUTO;
+    PpmParams ppmParams = PPM_DEFAULT_PARAMS;
 };
 
 // What the archive records about one file or folder.
@@ -101,5 +110,7 @@ private:
     std::string lastError;
     std::unique_ptr<LzEncoder> encoder;
     int encoderLevel = 0;
-    bool streamStarted = false;  // a solid stream has its first entry
+    bool streamStarted = false;
+    std::unique_ptr<PpmEncoder> ppmEncoder;
+    bool lastEntryPpm = false;  // the stream's last entry went through ppmEncoder  // a solid stream has its first entry
 };

@@ -357,6 +357,14 @@ void LzBlockWriter::WriteTokens(BitOutput& out, const LzToken* tokens, size_t co
   }
 }
 
+void LzBlockWriter::EndForOtherBlock(BitOutput& out) {
+  if (tablesValid) {
+    out.Put(codes[SYMBOL_BLOCK_END], lengths[SYMBOL_BLOCK_END]);
+    out.Put(1, BLOCK_END_NEW_TABLE_BITS);
+  }
+  tablesValid = false;
+}
+
 void LzBlockWriter::EndEntry(BitOutput& out) {
   out.Put(codes[SYMBOL_BLOCK_END], lengths[SYMBOL_BLOCK_END]);
   out.Put(0, BLOCK_END_ENTRY_END_BITS);  // the entry ends; a solid successor keeps these tables

@@ -38,6 +38,10 @@ class LzBlockWriter {
                   const uint8_t* records = nullptr);
   // Ends the entry with an end-of-block symbol that keeps the tables for a solid successor.
   void EndEntry(BitOutput& out);
+  // A block of another kind (PPM) follows in the same stream: when the decoder is reading
+  // symbols, an end-of-block symbol announcing a new table block (whose header is the other
+  // block's). The tables are no longer valid either way.
+  void EndForOtherBlock(BitOutput& out);
 
   bool TablesValid() const { return tablesValid; }
   // The code lengths of the last table block (CODE_LENGTHS_TOTAL of them).

@@ -45,6 +45,7 @@ void LzEncoder::Init(int newLevel) {
   lazyParams = {s.lazy, s.niceLength};
   writer.Reset();
   state = {};
+  handedOver = false;
 }
 
 void LzEncoder::PriceNextBlock(const uint8_t* data, uint32_t size) {
@@ -115,6 +116,13 @@ void LzEncoder::ParseAvailable(BitOutput& bits, uint32_t endPos) {
   }
 }
 
+void LzEncoder::HandOver(std::vector<uint8_t>& out) {
+  BitOutput bits(out);
+  writer.EndForOtherBlock(bits);
+  bits.Finish();
+  handedOver = true;
+}
+
 void LzEncoder::EncodeEntry(const uint8_t* data, size_t size, bool solidContinue,
                             std::vector<uint8_t>& out) {
   out.clear();
@@ -123,7 +131,10 @@ void LzEncoder::EncodeEntry(const uint8_t* data, size_t size, bool solidContinue
     writer.Reset();
     filterRecords.Reset();
     state = {};
+  } else if (handedOver) {
+    finder.ResetStream();
   }
+  handedOver = false;
   stretches.clear();
   if (filterOption.mode != FilterMode::AUTO || level >= LZ_LEVEL_DEFAULT) {
     PlanFilters(data, size, filterOption, stretches);

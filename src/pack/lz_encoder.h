@@ -45,6 +45,11 @@ class LzEncoder {
   // filtered stretch transformed and sends the record that makes the decoder turn it back.
   void SetFilters(const FilterOption& option) { filterOption = option; }
 
+  // Another encoder (PPM) writes the next entry of this solid stream: appends to `out` what ends
+  // the LZ block for it. The bytes of such entries are not in this encoder's history, so the
+  // next LZ entry only looks back into itself; recent distances stay, as they do in the decoder.
+  void HandOver(std::vector<uint8_t>& out);
+
  private:
   void ParseAvailable(BitOutput& bits, uint32_t endPos);
   void WriteTokens(BitOutput& bits);
@@ -71,4 +76,5 @@ class LzEncoder {
   std::vector<uint8_t> recordBytes;      // framed records of the current tokens
   std::vector<LzToken> withRecords;
   std::vector<uint8_t> filtered;  // the entry with its stretches transformed
+  bool handedOver = false;  // entries of another encoder came after the history
 };

@@ -646,6 +646,25 @@ fi
 pack_options=()
 end
 
+# ---- PPM-packed entries ---------------------------------------------------------------------------
+
+begin "text packed with the PPM model between LZ entries of one solid stream installs byte-exact"
+# At -m5 the text files (readme.txt, this script, notes.txt) go through the PPM model and the probe
+# program through LZ, so the stream switches from PPM to LZ and back.
+cp "$0" "$work/module_e2e.sh.txt"
+for i in $(seq 1 400); do echo "line $i of the notes: the model predicts text from what came before"; done >"$work/notes.txt"
+pack_options=(-m5 -s)
+if make_setup ppm $'Title=Zovex E2E PPM\r\n' "$work/module_e2e.sh.txt" "$probe" "$work/notes.txt"; then
+  start_setup ppm /s
+  expect_exit 0
+  for file in module_e2e.sh.txt "$(basename "$probe")" notes.txt; do
+    cmp -s "$work/ppm/payload/$file" "$work/ppm/$file" || fail "$file differs from what was packed"
+  done
+  [ "$(cat "$work/ppm/readme.txt" 2>/dev/null)" = "payload of ppm" ] || fail "readme.txt was not installed"
+fi
+pack_options=()
+end
+
 begin "without a display the dialog cannot open: nothing runs, exit code 2"
 if make_setup nodisplay $'Title=Zovex E2E No Display\r\n'; then
   (cd "$work/nodisplay" && env -u DISPLAY "$wine_run" "$work/nodisplay/setup.exe" /s) \

@@ -117,6 +117,11 @@ int RunAdd(const CliRequest& request) {
     PackSettings settings;
     settings.level = request.method;
     settings.solid = request.solid && request.method > 0;
+    if (request.ppm == PpmOption::Off) settings.ppm = PpmChoice::OFF;
+    if (request.ppm == PpmOption::Force) {
+        settings.ppm = PpmChoice::FORCE;
+        settings.ppmParams = {request.ppmOrder, static_cast<uint32_t>(request.ppmMemoryMiB)};
+    }
     ArchiveWriter writer(archive);
     EncryptionSettings encryption;
     encryption.password = password.text;

@@ -2,16 +2,20 @@
 #include "cli/commands/cli_options.h"
 
 #include "crypt/key_setup.h"
+#include "pack/ppm_encoder.h"
 
 const char* const CLI_USAGE =
-    "usage: kvo a [-m0..-m5] [-s] [-z SCRIPT] [-p[PW]|-hp[PW]] [--sfx[=MODULE]] [-y] ARCHIVE "
-    "FILES...\n"
+    "usage: kvo a [-m0..-m5] [-s] [--ppm=auto|off|ORDER:MiB] [-z SCRIPT] [-p[PW]|-hp[PW]]\n"
+    "             [--sfx[=MODULE]] [-y] ARCHIVE FILES...\n"
     "                                  add files and folders to a new archive or setup program\n"
     "       kvo x [-y] [-o+|-o-] [-p[PW]] ARCHIVE [DEST]  extract into DEST (default: here)\n"
     "       kvo l [-p[PW]] ARCHIVE                        list the entries\n"
     "       kvo t [-p[PW]] ARCHIVE                        test every entry\n"
     "  -m0  store; -m1 fastest .. -m5 best packing (default -m3)\n"
     "  -s   solid: the files are packed as one stream\n"
+    "  --ppm  the PPM model packs text tighter than LZ. auto (default): text-like files at -m4\n"
+    "         and -m5, order 8 with a 64 MiB model (extracting needs as much memory); off:\n"
+    "         never; ORDER:MiB: every file, order 2-16 or 19, 22 .. 64, model 1-256 MiB\n"
     "  -z   take the archive comment (the installer script) from a file\n"
     "  -p   encrypt the files' data (a), or the password to read with; without PW it is asked\n"
     "  -hp  encrypt the headers too: names and the comment need the password\n"
@@ -35,6 +39,34 @@ bool TakePassword(const std::string& option, size_t prefix, CliRequest& request,
     return true;
 }
 
+// --ppm=auto, --ppm=off or --ppm=ORDER:MiB with an order that a block header can carry.
+bool TakePpmOption(const std::string& option, CliRequest& request, std::string& error) {
+    const std::string value = option.substr(6);
+    if (value == "auto" || value == "off") {
+        request.ppm = value == "auto" ? PpmOption::Auto : PpmOption::Off;
+        return true;
+    }
+    int order = 0;
+    int memory = 0;
+    size_t colon = value.find(':');
+    bool digits = colon != std::string::npos && colon > 0 && colon < 3 &&
+                  value.size() - colon - 1 > 0 && value.size() - colon - 1 <= 3 &&
+                  value.find_first_not_of("0123456789:") == std::string::npos &&
+                  value.find(':', colon + 1) == std::string::npos;
+    if (digits) {
+        order = std::stoi(value.substr(0, colon));
+        memory = std::stoi(value.substr(colon + 1));
+    }
+    if (PpmOrderCode(order) < 0 || memory < 1 || memory > static_cast<int>(PPM_MAX_MEMORY_MIB)) {
+        error = "option --ppm= takes auto, off or ORDER:MiB (order 2-16 or 19, 22 .. 64; 1-256 MiB)";
+        return false;
+    }
+    request.ppm = PpmOption::Force;
+    request.ppmOrder = order;
+    request.ppmMemoryMiB = memory;
+    return true;
+}
+
 bool ParseOption(const std::vector<std::string>& args, size_t& at, CliRequest& request,
                  std::string& error) {
     const std::string& option = args[at];
@@ -45,6 +77,7 @@ bool ParseOption(const std::vector<std::string>& args, size_t& at, CliRequest& r
         request.method = option[2] - '0';
         return true;
     }
+    if (adding && option.compare(0, 6, "--ppm=") == 0) return TakePpmOption(option, request, error);
     if (adding && option == "-s") {
         request.solid = true;
         return true;

@@ -10,13 +10,19 @@
 
 enum class CliCommand { Add, List, Test, Extract };
 
+// --ppm: the PPM model for text-like files at -m4 and -m5, never, or for every file.
+enum class PpmOption { Auto, Off, Force };
+
 // What `kvo x` does with a file that already exists.
 enum class ReplacePolicy { Ask, All, Never };
 
 struct CliRequest {
     CliCommand command = CliCommand::List;
     int method = 3;          // -m0 (store) .. -m5 (best)
-    bool solid = false;      // -s: one LZ stream through all files
+    bool solid = false;      // -s: one stream through all files
+    PpmOption ppm = PpmOption::Auto;  // --ppm=auto|off|ORDER:MiB (a)
+    int ppmOrder = 0;                 // with Force: the model's order and memory
+    int ppmMemoryMiB = 0;
     bool assumeYes = false;  // -y: replace an existing archive (a) or existing files (x)
     ReplacePolicy replace = ReplacePolicy::Ask;  // -o+ / -o- (x); -y also means -o+
     std::string commentFile;                     // -z FILE

@@ -140,3 +140,53 @@ TEST(CliOptions, ExtractEncryptAndSetupOptions) {
         EXPECT_EQ(request.sfxModule, c.module);
     }
 }
+
+// --ppm: automatic, off, or forced with an order that a block header can carry and 1..256 MiB.
+TEST(CliOptions, PpmOption) {
+    struct Case {
+        std::string option;
+        bool accepted;
+        PpmOption ppm;
+        int order;
+        int memoryMiB;
+    } cases[] = {
+        {"--ppm=auto", true, PpmOption::Auto, 0, 0},
+        {"--ppm=off", true, PpmOption::Off, 0, 0},
+        {"--ppm=8:64", true, PpmOption::Force, 8, 64},
+        {"--ppm=2:1", true, PpmOption::Force, 2, 1},
+        {"--ppm=19:256", true, PpmOption::Force, 19, 256},
+        {"--ppm=64:16", true, PpmOption::Force, 64, 16},
+        {"--ppm=1:16", false, PpmOption::Auto, 0, 0},   // order 1 only frees the model
+        {"--ppm=17:16", false, PpmOption::Auto, 0, 0},  // above 16 only every third order has a
+                                                        // code
+        {"--ppm=65:16", false, PpmOption::Auto, 0, 0},
+        {"--ppm=8:0", false, PpmOption::Auto, 0, 0},
+        {"--ppm=8:257", false, PpmOption::Auto, 0, 0},
+        {"--ppm=8", false, PpmOption::Auto, 0, 0},
+        {"--ppm=8:16:2", false, PpmOption::Auto, 0, 0},
+        {"--ppm=:16", false, PpmOption::Auto, 0, 0},
+        {"--ppm=8:", false, PpmOption::Auto, 0, 0},
+        {"--ppm=-8:16", false, PpmOption::Auto, 0, 0},
+        {"--ppm=", false, PpmOption::Auto, 0, 0},
+        {"--ppm=on", false, PpmOption::Auto, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.option);
+        CliRequest request;
+        std::string error;
+        EXPECT_EQ(ParseCommandLine({"a", c.option, "o.kvo", "f"}, request, error), c.accepted);
+        if (!c.accepted) {
+            EXPECT_EQ(error,
+                      "option --ppm= takes auto, off or ORDER:MiB (order 2-16 or 19, 22 .. "
+                      "64; 1-256 MiB)");
+            continue;
+        }
+        EXPECT_EQ(request.ppm, c.ppm);
+        EXPECT_EQ(request.ppmOrder, c.order);
+        EXPECT_EQ(request.ppmMemoryMiB, c.memoryMiB);
+    }
+    CliRequest request;
+    std::string error;
+    EXPECT_FALSE(ParseCommandLine({"x", "--ppm=auto", "a.kvo"}, request, error));
+    EXPECT_EQ(error, "unknown option --ppm=auto");
+}
