@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "cli/commands/commands.h"
+#include "cli/commands/message_block.h"
 #include "cli/commands/passwords.h"
 #include "cli/commands/program_path.h"
 #include "crypt/key_setup.h"
@@ -24,6 +25,7 @@
 #include "pack/sfx_module.h"
 #include "platform/disk_file.h"
 #include "platform/text.h"
+#include "ui/message_catalog.h"
 #include "ui/user_interface.h"
 
 namespace fs = std::filesystem;
@@ -86,6 +88,10 @@ int RunAdd(const CliRequest& request) {
     }
 
     std::string error;
+    std::vector<uint8_t> messageBlock;
+    if (!request.langFile.empty() && !ReadMessageBlockFile(request.langFile, messageBlock, error))
+        return Fail(ExitCode::OpenFailed, error);
+
     PasswordHolder password;
     if (request.passwordOption) {
         const bool ok = request.password.empty()
@@ -113,6 +119,17 @@ int RunAdd(const CliRequest& request) {
     if (request.sfx) {
         if (!WriteSfxModule(archive, SfxModulePath(request), error))
             return Fail(ExitCode::OpenFailed, error);
+        // The message block stands between the module and the archive, where the module looks
+        // for it and where both searches can still reach.
+        if (!messageBlock.empty()) {
+            const int64_t blockAt = archive.Tell();
+            if (blockAt + static_cast<int64_t>(messageBlock.size()) > SFX_LAST_OFFSET ||
+                blockAt > MESSAGE_MARKER_LAST_OFFSET)
+                return Fail(ExitCode::Fatal,
+                            "the module and the message block together are too "
+                            "long for the archive or the block to be found");
+            archive.Write(messageBlock.data(), static_cast<int>(messageBlock.size()));
+        }
     }
     PackSettings settings;
     settings.level = request.method;

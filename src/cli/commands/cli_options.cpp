@@ -11,6 +11,7 @@ const char* const CLI_USAGE =
     "       kvo x [-y] [-o+|-o-] [-p[PW]] ARCHIVE [DEST]  extract into DEST (default: here)\n"
     "       kvo l [-p[PW]] ARCHIVE                        list the entries\n"
     "       kvo t [-p[PW]] ARCHIVE                        test every entry\n"
+    "       kvo lang-template [--dialogs]                 print a message block to translate\n"
     "  -m0  store; -m1 fastest .. -m5 best packing (default -m3)\n"
     "  -s   solid: the files are packed as one stream\n"
     "  --ppm  the PPM model packs text tighter than LZ. auto (default): text-like files at -m4\n"
@@ -21,6 +22,8 @@ const char* const CLI_USAGE =
     "  -hp  encrypt the headers too: names and the comment need the password\n"
     "  --sfx  write a setup program: the installer module (default zovexsfx.exe beside kvo),\n"
     "         then the archive\n"
+    "  --lang=FILE  with --sfx: put the message block FILE (translations) before the archive\n"
+    "  --dialogs    lang-template: add each dialog's size entry and the layout entry\n"
     "  -y   a: replace an existing archive; x: replace existing files (as -o+)\n"
     "  -o+  replace existing files; -o- keep them (x); otherwise kvo asks on a terminal\n"
     "       kvo --help | --version\n";
@@ -116,6 +119,18 @@ bool ParseOption(const std::vector<std::string>& args, size_t& at, CliRequest& r
         }
         return true;
     }
+    if (adding && option.compare(0, 7, "--lang=") == 0) {
+        request.langFile = option.substr(7);
+        if (request.langFile.empty()) {
+            error = "option --lang= needs a message block file";
+            return false;
+        }
+        return true;
+    }
+    if (request.command == CliCommand::LangTemplate && option == "--dialogs") {
+        request.layoutEntries = true;
+        return true;
+    }
     error = "unknown option " + option;
     return false;
 }
@@ -137,6 +152,8 @@ bool ParseCommandLine(const std::vector<std::string>& args, CliRequest& request,
         request.command = CliCommand::List;
     } else if (command == "t") {
         request.command = CliCommand::Test;
+    } else if (command == "lang-template") {
+        request.command = CliCommand::LangTemplate;
     } else {
         error = "unknown command " + command;
         return false;
@@ -153,6 +170,15 @@ bool ParseCommandLine(const std::vector<std::string>& args, CliRequest& request,
         } else {
             names.push_back(arg);
         }
+    }
+    if (request.command == CliCommand::LangTemplate) {
+        if (names.empty()) return true;
+        error = "unexpected argument " + names[0];
+        return false;
+    }
+    if (!request.langFile.empty() && !request.sfx) {
+        error = "option --lang needs --sfx: the message block goes into a setup program";
+        return false;
     }
     if (names.empty()) {
         error = "no archive named";

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-enum class CliCommand { Add, List, Test, Extract };
+enum class CliCommand { Add, List, Test, Extract, LangTemplate };
 
 // --ppm: the PPM model for text-like files at -m4 and -m5, never, or for every file.
 enum class PpmOption { Auto, Off, Force };
@@ -33,6 +33,8 @@ struct CliRequest {
     bool encryptHeaders = false;  // -hp (a)
     bool sfx = false;             // --sfx[=MODULE] (a): write a setup program
     std::string sfxModule;        // empty: the module beside the kvo program
+    std::string langFile;         // --lang=FILE (a, with --sfx): the message block to carry
+    bool layoutEntries = false;   // --dialogs (lang-template): the scale and layout entries too
     std::string archive;
     std::vector<std::string> files;  // a: what to add
     std::string destination;         // x: the folder to extract into (empty: the current one)

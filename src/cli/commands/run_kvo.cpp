@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "cli/commands/commands.h"
+#include "cli/commands/message_block.h"
 #include "extract/error_report.h"
 #include "platform/text.h"
 
@@ -33,6 +34,9 @@ int RunKvo(const std::vector<std::string>& args) {
         return RunList(request);
     case CliCommand::Test:
         return RunTest(request);
+    case CliCommand::LangTemplate:
+        fputs(MessageTemplate(request.layoutEntries).c_str(), stdout);
+        return static_cast<int>(ExitCode::Done);
     }
     return static_cast<int>(ExitCode::Fatal);
 }
