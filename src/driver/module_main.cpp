@@ -14,6 +14,8 @@
 #include "extract/installer_state.h"
 #include "platform/memory.h"
 #include "platform/text.h"
+#include "ui/win32/dialog_hook.h"
+#include "ui/win32/html_view.h"
 #include "ui/win32/system_libraries.h"
 
 namespace {
@@ -54,18 +56,25 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     IMalloc* shellAllocator = nullptr;
     SHGetMalloc(&shellAllocator);
 
-    const StartDialogSteps steps = StartDialogStepsFor(appIcon, logoBitmap);
-    // A dialog that could not be created ran no step of the run: the setup programs must not
-    // start on a destination that was never installed.
-    const bool dialogRan = RunStartDialog(&steps) != -1;
-    if (!dialogRan) g_errorReport.RecordCode(ExitCode::Fatal);
-    g_installer.dialogWindow = nullptr;
-    // Message boxes from now on have no owner; the destroyed dialog would make them fail unseen.
-    g_installer.messageOwner = nullptr;
+    LoadModuleCatalog(g_installer.modulePath);
+    {
+        // The views live from before the start dialog until after it has closed.
+        HtmlView startView;
+        HtmlView licenseView;
+        const StartDialogSteps steps =
+            StartDialogStepsFor(appIcon, logoBitmap, &startView, &licenseView);
+        // A dialog that could not be created ran no step of the run: the setup programs must not
+        // start on a destination that was never installed.
+        const bool dialogRan = RunStartDialog(&steps) != -1;
+        if (!dialogRan) g_errorReport.RecordCode(ExitCode::Fatal);
+        g_installer.dialogWindow = nullptr;
+        // Message boxes from now on have no owner; the destroyed dialog would make them fail
+        // unseen.
+        g_installer.messageOwner = nullptr;
 
-    if (dialogRan && g_installer.stopState == STOP_NONE && g_installer.errorCount == 0)
-        RunScript(MODULE_SCRIPT_HOST, nullptr, g_installer.script, PhaseFinal);
-
+        if (dialogRan && g_installer.stopState == STOP_NONE && g_installer.errorCount == 0)
+            RunScript(MODULE_SCRIPT_HOST, nullptr, g_installer.script, PhaseFinal);
+    }
     if (richEdit1 != nullptr) FreeLibrary(richEdit1);
     if (richEdit2 != nullptr) FreeLibrary(richEdit2);
     if (commonControls != nullptr) FreeLibrary(commonControls);

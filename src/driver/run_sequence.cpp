@@ -20,6 +20,7 @@ namespace {
 constexpr int DEFAULT_TEXT_BYTES = 6 * 256 + 8;
 
 HBITMAP g_logo;
+HtmlView* g_licenseView;
 
 void SetWindowTitle(void* window, const char* title) {
     SetWindowTextA(static_cast<HWND>(window), title);
@@ -56,7 +57,8 @@ void InitializeRun(HWND dialog) {
             MemFree(g_installer.installText);
             g_installer.installText = nullptr;
         }
-        if (g_installer.silentMode != 1 && RunLicenseDialog(dialog, g_logo, RunLicensePhase) == 0) {
+        if (g_installer.silentMode != 1 &&
+            RunLicenseDialog(dialog, g_logo, g_licenseView, RunLicensePhase) == 0) {
             g_installer.stopState = STOP_REQUESTED;
             EndDialog(dialog, 1);
             return;
@@ -98,7 +100,7 @@ void ShowSummary(HWND dialog) {
 
 // Steps B1 to B8: destination, phases 5 and 2, the extraction, phase 6, the summary.
 void InstallRun(HWND dialog, char* destination) {
-    if (g_installer.errorCount == 0) ShowStartText(dialog, "");
+    if (g_installer.errorCount == 0) SetDlgItemTextA(dialog, START_TEXT, "");
     SetFocus(GetDlgItem(dialog, START_TEXT));
 
     CreateFolderPath(destination, nullptr, false);
@@ -141,11 +143,14 @@ const ScriptHost MODULE_SCRIPT_HOST = {
     CreateShortcutFromArguments,  // "Shortcut"
 };
 
-StartDialogSteps StartDialogStepsFor(HICON icon, HBITMAP logo) {
+StartDialogSteps StartDialogStepsFor(HICON icon, HBITMAP logo, HtmlView* startView,
+                                     HtmlView* licenseView) {
     g_logo = logo;
+    g_licenseView = licenseView;
     StartDialogSteps steps = {};
     steps.icon = icon;
     steps.logo = logo;
+    steps.startView = startView;
     steps.initialize = InitializeRun;
     steps.install = InstallRun;
     steps.removeTempFolder = RemoveTempFolder;

@@ -11,5 +11,7 @@
 // The module's side of the script commands.
 extern const ScriptHost MODULE_SCRIPT_HOST;
 
-// The steps the start dialog carries out, with the icon and the logo it shows.
-StartDialogSteps StartDialogStepsFor(HICON icon, HBITMAP logo);
+// The steps the start dialog carries out, with the icon and the logo it shows and the HTML views
+// of the start and the license dialog.
+StartDialogSteps StartDialogStepsFor(HICON icon, HBITMAP logo, HtmlView* startView,
+                                     HtmlView* licenseView);

@@ -9,28 +9,12 @@
 #include "platform/file_system.h"
 #include "platform/paths.h"
 #include "platform/text.h"
+#include "ui/win32/com_ref.h"
 
 namespace {
 
 // The shell-link object saves its file name as UTF-16 in a buffer of this many units.
 constexpr int LINK_PATH_UNITS = MAX_PATH;
-
-// Owns one COM interface pointer.
-template <typename Interface>
-class ComRef {
-public:
-    ComRef() = default;
-    ~ComRef() {
-        if (pointer != nullptr) pointer->Release();
-    }
-    ComRef(const ComRef&) = delete;
-    ComRef& operator=(const ComRef&) = delete;
-    Interface* operator->() const { return pointer; }
-    void** ReceiveVoid() { return reinterpret_cast<void**>(&pointer); }
-
-private:
-    Interface* pointer = nullptr;
-};
 
 bool NameExistsOnDisk(const char* name) {
     return FileExists(name, nullptr);

@@ -665,6 +665,144 @@ fi
 pack_options=()
 end
 
+# ---- Translations ----------------------------------------------------------------------------------
+
+# key KIND CONTEXT TEXT: the key of a text as a message block writes it, computed by Python's zlib.
+key() { python3 -c 'import sys, zlib; print("%08x" % zlib.crc32((sys.argv[1] + sys.argv[2] + sys.argv[3]).encode("cp1252")))' "$@"; }
+
+# lang_setup NAME BLOCK_FILE SCRIPT_TEXT: WORK/NAME/setup.exe made by kvo a --sfx --lang.
+lang_setup() {
+  local dir=$work/$1 block=$2 script=$3
+  rm -rf "$dir" && mkdir -p "$dir/payload"
+  echo "payload of $1" >"$dir/payload/readme.txt"
+  cp "$module" "$dir/zovexsfx.exe" && cp "$block" "$dir/lang.txt"
+  printf '%s' "$script" >"$dir/script.txt"
+  (cd "$dir/payload" && run_kvo a -m0 -y "${pack_options[@]}" --sfx=../zovexsfx.exe --lang=../lang.txt \
+    -z ../script.txt ../setup.exe readme.txt) >"$dir/kvo.log" 2>&1 ||
+    { fail "kvo could not make the setup program: $(tail -3 "$dir/kvo.log")"; return 1; }
+}
+
+begin "the module holds neither the message marker nor the archive signature"
+grep -c -a -F '***messages**' "$module" >/dev/null && fail "the module holds the marker"
+grep -c -a -P 'Kvo!\x1a\x07' "$module" >/dev/null && fail "the module holds the archive signature"
+end
+
+german=$work/german.txt
+{
+  printf '%s\r\n' '***messages** German'
+  printf '%s="%s"\r\n' "$(key '$' STARTDLG Install)" "Installieren" \
+    "$(key '$' STARTDLG Cancel)" "Abbrechen" \
+    "$(key '$' STARTDLG '&Destination folder')" "&Zielordner" \
+    "$(key '$' LICENSEDLG License)" "Lizenz" \
+    "$(key '$' LICENSEDLG Accept)" "Annehmen" \
+    "$(key '$' LICENSEDLG Decline)" "Ablehnen" \
+    "$(key '$' GETPASSWORD1 'Enter password')" "Kennwort eingeben" \
+    "$(key '$' GETPASSWORD1 '&Enter password for the encrypted file:')" "&Kennwort der verschl\xfcsselten Datei:" \
+    "$(key s '' Close)" "Schlie\xdfen" \
+    "$(key s '' Error)" "Fehler" \
+    "$(key s '' 'Wrong password for %s')" "Falsches Kennwort f\xfcr %s"
+} >"$german.raw"
+# The umlauts as single bytes of the ANSI code page (1252).
+printf '%b' "$(cat "$german.raw")" >"$german"
+
+begin "a German message block: license, start dialog, password prompt and Close in German"
+pack_options=(-pZovex-e2e)
+if lang_setup german "$german" $'Title=Zovex E2E Deutsch\r\nLicense\r\n{\r\nBitte lesen.\r\n}\r\n'; then
+  start_setup german
+  if probe "Lizenz"; then
+    screenshot german_license
+    [ "$(field button1)|$(field button2)" = "Annehmen|Ablehnen" ] || fail "license buttons: $(field button1)|$(field button2)"
+    press "Lizenz" Return
+  else
+    fail "no German license dialog"
+  fi
+  if probe "Zovex E2E Deutsch"; then
+    screenshot german_start
+    [ "$(field button1)|$(field button2)" = "Installieren|Abbrechen" ] || fail "start buttons: $(field button1)|$(field button2)"
+    press "Zovex E2E Deutsch" Return
+  else
+    fail "no start dialog"
+  fi
+  if probe "Kennwort eingeben"; then
+    screenshot german_password
+    # The file name is set by the prompt after the translation and stays as it is.
+    [ "$(field text102)" = "readme.txt" ] || fail "file name: $(field text102)"
+    press "Kennwort eingeben" Escape
+  else
+    fail "no German password prompt"
+  fi
+  if probe "Fehler"; then press "Fehler" Return; else fail "no German error summary"; fi
+  if probe "Zovex E2E Deutsch"; then
+    screenshot german_close
+    [ "$(field button1)" = "$(printf 'Schlie\xdfen' | iconv -f cp1252 -t utf-8)" ] || fail "Close button: $(field button1)"
+    [[ "$(field text103)" == *"Falsches Kennwort f"*"r readme.txt"* ]] || fail "log: $(field text103)"
+    press "Zovex E2E Deutsch" Return
+  fi
+  expect_exit 1
+fi
+pack_options=()
+end
+
+# english_start NAME: the start dialog of NAME shows the English buttons and default text; sets report.
+english_start() {
+  start_setup "$1"
+  if probe "Zovex self-extracting archive"; then
+    [ "$(field button1)|$(field button2)" = "Install|Cancel" ] || fail "buttons: $(field button1)|$(field button2)"
+    [[ "$(field text103)" == " Press Install button to start extraction."* ]] || fail "default text: $(field text103)"
+  else
+    fail "the start dialog did not appear"
+  fi
+}
+
+begin "kvo lang-template fed back unchanged leaves every text English"
+run_kvo lang-template --dialogs >"$work/template.txt" 2>"$work/template.err" || fail "lang-template failed"
+if lang_setup template "$work/template.txt" ""; then
+  english_start template
+  screenshot template_start
+  english_client=$(field client)
+  press "Zovex self-extracting archive" Escape
+  expect_exit 255
+fi
+end
+
+begin "a block after the archive is ignored"
+if make_setup after ""; then
+  cat "$german" >>"$work/after/setup.exe"
+  english_start after
+  press "Zovex self-extracting archive" Escape
+  expect_exit 255
+fi
+end
+
+begin "a scale entry enlarges the start dialog; the layout entry mirrors it"
+printf '%s\r\n%s="120*110"\r\n' '***messages**' "$(key '$' STARTDLG '')" >"$work/scale.txt"
+printf '%s\r\n%s="RTL"\r\n' '***messages**' "$(key '$' LTR LTR)" >"$work/rtl.txt"
+if lang_setup scale "$work/scale.txt" "" && lang_setup rtl "$work/rtl.txt" ""; then
+  start_setup scale
+  if probe "Zovex self-extracting archive"; then
+    screenshot scale_start
+    width=${english_client%x*} height=${english_client#*x}
+    scaled=$(field client)
+    # The client area is 120 % by 110 % of the unscaled one, give or take the frame's rounding.
+    python3 -c "import sys; w, h = map(int, '$scaled'.split('x')); sys.exit(not (abs(w - $width * 1.2) <= 3 and abs(h - $height * 1.1) <= 3))" ||
+      fail "scaled client $scaled, unscaled $english_client"
+    press "Zovex self-extracting archive" Escape
+  else
+    fail "the scaled start dialog did not appear"
+  fi
+  expect_exit 255
+  start_setup rtl
+  if probe "Zovex self-extracting archive"; then
+    screenshot rtl_start
+    (( 0x$(field exstyle) & 0x400000 )) || fail "no right-to-left layout: exstyle $(field exstyle)"
+    press "Zovex self-extracting archive" Escape
+  else
+    fail "the mirrored start dialog did not appear"
+  fi
+  expect_exit 255
+fi
+end
+
 begin "without a display the dialog cannot open: nothing runs, exit code 2"
 if make_setup nodisplay $'Title=Zovex E2E No Display\r\n'; then
   (cd "$work/nodisplay" && env -u DISPLAY "$wine_run" "$work/nodisplay/setup.exe" /s) \

@@ -2,9 +2,10 @@
 //
 // Usage: window_probe TITLE [TIMEOUT_MS]. Waits until a visible top-level window with exactly this
 // title exists, then prints its title, the texts of the controls the tests look at and the
-// position of the progress bar, one "name=text" line each (line breaks in texts shown as \n). Exit
-// code 0 when the window was found, 1 after the timeout. It runs beside the module in the same Wine
-// session; WM_GETTEXT crosses the process boundary.
+// position of the progress bar, one "name=text" line each (line breaks in texts shown as \n), and
+// the dialog's layout: its extended style, client size, the place of control 1 and how many HTML
+// view windows it holds. Exit code 0 when the window was found, 1 after the timeout. It runs
+// beside the module in the same Wine session; WM_GETTEXT crosses the process boundary.
 //
 // Other uses, each for one kind of check:
 //   window_probe --set-text TITLE ID TEXT   types TEXT into control ID of that window
@@ -60,6 +61,29 @@ std::string ComboItems(HWND dialog, int id) {
         items += item;
     }
     return items;
+}
+
+// Where control id sits in the dialog's client area: "x,y,width,height".
+std::string PlaceOf(HWND dialog, int id) {
+    HWND control = GetDlgItem(dialog, id);
+    RECT rect = {};
+    if (control == nullptr || !GetWindowRect(control, &rect)) return "(none)";
+    // Both corners, so that a mirrored dialog maps them the same way.
+    MapWindowPoints(HWND_DESKTOP, dialog, reinterpret_cast<POINT*>(&rect), 2);
+    char place[64];
+    snprintf(place, sizeof place, "%ld,%ld,%ld,%ld",
+             rect.left < rect.right ? rect.left : rect.right, rect.top,
+             labs(rect.right - rect.left), rect.bottom - rect.top);
+    return place;
+}
+
+// The HTML view windows that lie over the dialog's text windows.
+int HtmlViewCount(HWND dialog) {
+    int count = 0;
+    for (HWND child = FindWindowExA(dialog, nullptr, "KvoHtmlClassName", nullptr); child != nullptr;
+         child = FindWindowExA(dialog, child, "KvoHtmlClassName", nullptr))
+        count++;
+    return count;
 }
 
 HWND WaitForWindow(const char* title, DWORD timeoutMs) {
@@ -159,5 +183,12 @@ int main(int argc, char** argv) {
     printf("button2=%s\n", ControlText(window, 2).c_str());
     printf("enabled101=%d\n", IsWindowEnabled(GetDlgItem(window, 101)) ? 1 : 0);
     printf("enabled1=%d\n", IsWindowEnabled(GetDlgItem(window, 1)) ? 1 : 0);
+    printf("visible103=%d\n", IsWindowVisible(GetDlgItem(window, 103)) ? 1 : 0);
+    printf("exstyle=%08lx\n", static_cast<unsigned long>(GetWindowLongA(window, GWL_EXSTYLE)));
+    RECT client;
+    GetClientRect(window, &client);
+    printf("client=%ldx%ld\n", client.right, client.bottom);
+    printf("rect1=%s\n", PlaceOf(window, 1).c_str());
+    printf("htmlviews=%d\n", HtmlViewCount(window));
     return 0;
 }

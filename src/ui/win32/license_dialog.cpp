@@ -5,8 +5,8 @@
 
 #include "extract/installer_state.h"
 #include "platform/memory.h"
-#include "ui/html_text.h"
 #include "ui/win32/dialog_hook.h"
+#include "ui/win32/html_view.h"
 
 namespace {
 
@@ -15,6 +15,7 @@ constexpr LPARAM LICENSE_TEXT_LIMIT = 65536;
 
 struct LicenseDialogParams {
     HBITMAP logo;
+    HtmlView* view;
     void (*runLicensePhase)(HWND dialog);
 };
 
@@ -32,10 +33,8 @@ bool InitializeDialog(HWND dialog, const LicenseDialogParams* params) {
         EndDialog(dialog, 1);
         return false;
     }
-    // The license may be written in HTML; the text window shows it without its markup.
-    char* plain = RenderPlainText(g_installer.licenseText);
-    if (plain != nullptr) SetDlgItemTextA(dialog, LICENSE_TEXT, plain);
-    MemFree(plain);
+    params->view->Show(GetModuleHandleA(nullptr), GetDlgItem(dialog, LICENSE_TEXT),
+                       g_installer.licenseText);
     MemFree(g_installer.licenseText);
     g_installer.licenseText = nullptr;
     return true;
@@ -69,8 +68,9 @@ INT_PTR CALLBACK LicenseDialogProc(HWND dialog, UINT message, WPARAM wParam, LPA
 
 }  // namespace
 
-INT_PTR RunLicenseDialog(HWND owner, HBITMAP logo, void (*runLicensePhase)(HWND dialog)) {
-    LicenseDialogParams params = {logo, runLicensePhase};
+INT_PTR RunLicenseDialog(HWND owner, HBITMAP logo, HtmlView* view,
+                         void (*runLicensePhase)(HWND dialog)) {
+    LicenseDialogParams params = {logo, view, runLicensePhase};
     return DialogBoxParamA(GetModuleHandleA(nullptr), DIALOG_NAME, owner, LicenseDialogProc,
                            reinterpret_cast<LPARAM>(&params));
 }

@@ -22,11 +22,11 @@
 #include "platform/system.h"
 #include "platform/text.h"
 #include "ui/front_end.h"
-#include "ui/html_text.h"
 #include "ui/string_table.h"
 #include "ui/user_interface.h"
 #include "ui/win32/browse_folder.h"
 #include "ui/win32/dialog_hook.h"
+#include "ui/win32/html_view.h"
 #include "ui/win32/system_libraries.h"
 
 namespace {
@@ -184,13 +184,9 @@ void EnableAutoComplete(HWND box) {
 }
 
 void ShowStartText(HWND dialog, const char* text) {
-    // The text window shows the installer text as it reads without its markup.
-    char* plain = RenderPlainText(text);
-    if (plain == nullptr) return;  // memory is short: the window keeps what it holds
     // Lines still waiting were written before the new text, which replaces them.
     g_pendingLogBytes = 0;
-    SetDlgItemTextA(dialog, START_TEXT, plain);
-    MemFree(plain);
+    g_steps->startView->Show(GetModuleHandleA(nullptr), GetDlgItem(dialog, START_TEXT), text);
 }
 
 // ---- The module's front end: the log, the progress bar and the message pump ------------------
@@ -265,6 +261,7 @@ void AppendLine(bool isError, const char* text) {
     const DWORD lastError = GetLastError();
     if (!g_installer.textShown) {
         // The first line replaces the installer text: from now on the window holds the log.
+        g_steps->startView->Close();
         HWND window = TextWindow();
         ShowWindow(window, SW_SHOW);
         SendMessageA(window, EM_SETSEL, 0, -1);

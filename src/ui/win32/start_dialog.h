@@ -7,6 +7,8 @@
 
 #include <windows.h>
 
+class HtmlView;
+
 // Control ids of "STARTDLG".
 constexpr int START_DESTINATION = 101;
 constexpr int START_BROWSE = 102;
@@ -15,8 +17,9 @@ constexpr int START_PROGRESS = 104;
 constexpr int START_LOGO = 105;
 
 struct StartDialogSteps {
-    HICON icon;    // the dialog's large icon, or null
-    HBITMAP logo;  // the picture at the left, or null
+    HICON icon;           // the dialog's large icon, or null
+    HBITMAP logo;         // the picture at the left, or null
+    HtmlView* startView;  // shows the installer text over the text window
     // The run's work when the dialog opens (its controls are ready; it is not yet visible).
     void (*initialize)(HWND dialog);
     // The Install command with the destination as typed (PATH_LIMIT bytes).
@@ -35,8 +38,8 @@ void EnableItem(HWND dialog, int id, bool enable);
 // NT 5 and later when shlwapi is loaded.
 void EnableAutoComplete(HWND box);
 
-// Shows text in the text window in place of what it holds (the installer text before the log),
-// rendered as plain text without its markup.
+// Shows text through the start view in place of what the text window holds (the installer text
+// before the log): as HTML in the browser, or as plain text in the text window.
 void ShowStartText(HWND dialog, const char* text);
 
 // Brings the text window and the progress bar up to date: the log lines and the position that
