@@ -1,13 +1,19 @@
 // ui/win32/browser_site.cpp - the container that hosts the system's web browser control.
 #include "ui/win32/browser_site.h"
 
+#include <ocidl.h>
+
 #include <new>
 
+#include "platform/memory.h"
 #include "ui/win32/com_ids.h"
 #include "ui/win32/com_ref.h"
 
+// The site lives in the engine's heap: the C++ allocation functions would pull the exception
+// machinery into the module (about 120 KiB, 2026-12).
 BrowserSite* BrowserSite::Create() {
-    return new (std::nothrow) BrowserSite();
+    void* memory = MemAlloc(sizeof(BrowserSite));
+    return memory != nullptr ? new (memory) BrowserSite() : nullptr;
 }
 
 bool BrowserSite::CreateControl(const wchar_t* progId) {
@@ -110,7 +116,8 @@ STDMETHODIMP_(ULONG) BrowserSite::Release() {
     const LONG count = --refCount;
     if (count == 0) {
         if (control != nullptr) control->Release();
-        delete this;
+        this->~BrowserSite();
+        MemFree(this);
     }
     return static_cast<ULONG>(count);
 }

@@ -73,6 +73,15 @@ void ConvertToUtf8(char* block, size_t capacity) {
     if (charset != nullptr) charset[sizeof("charset=") - 1] = '_';
 }
 
+// The browser control makes its documents with the system's HTML engine. Without the engine the
+// control still comes up but never produces a document, and the text would appear only after the
+// whole wait (Wine without its browser add-on: 10 s for every text shown, 2026-12-13).
+bool HtmlEngineAvailable() {
+    ComRef<IClassFactory> factory;
+    return SUCCEEDED(CoGetClassObject(com_ids::HTML_DOCUMENT, CLSCTX_INPROC_SERVER, nullptr,
+                                      com_ids::CLASS_FACTORY, factory.ReceiveVoid()));
+}
+
 // Waits until the browser has a document, then loads stream into it.
 bool WaitAndLoad(IWebBrowser2* browser, IStream* stream) {
     const DWORD start = GetTickCount();
@@ -181,6 +190,7 @@ void HtmlView::OnCreate(HWND window) {
     // NT 4 and older have no browser control that can be hosted this way.
     const int ntMajor = NtPlatformMajor();
     if (ntMajor >= 1 && ntMajor <= 4) return;
+    if (!HtmlEngineAvailable()) return;
     viewWindow = window;
     site = BrowserSite::Create();
     if (site == nullptr) return;
