@@ -7,7 +7,6 @@
 // ends in the plain-text rendering of the text window.
 #include "ui/win32/html_view.h"
 
-#include <commctrl.h>
 #include <exdisp.h>
 #include <ocidl.h>
 #include <cstring>
