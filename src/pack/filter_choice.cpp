@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "pack/filter_transforms.h"
+#include "pack/lz_encoder.h"
+
 namespace {
 
 constexpr uint32_t X86_STRETCH_MAX = CODE_FILTER_LIMIT - 1;
@@ -14,12 +17,33 @@ constexpr uint32_t BEHIND_STRETCH_MAX = DATA_FILTER_LIMIT - 1;
 constexpr uint64_t X86_POSITION_LIMIT = 0x7FFFFFFFu - CODE_FILTER_LIMIT;
 // Shorter regions are left alone: a record and the filter's code cost more than they gain.
 constexpr uint64_t MIN_REGION_BYTES = 512;
-// Both x86 filters work on this code; operands of jumps as well as calls pay on the corpus's code.
+// The x86 filter of a forced choice; by content both are tried.
 constexpr StandardFilterType X86_FILTER_TYPE = FILTER_X86_CALL_JUMP;
+// By content, each region's candidate filters (and no filter) are tried on a sample of it: up to
+// TRIAL_PIECES pieces of about TRIAL_PIECE_BYTES, spread over the region, packed at the fastest
+// level. On the corpus (2026-12) this picks delta over RGB for the photo-like bitmap and over the
+// audio filter for the speech, which is what packing them whole at -m3 and -m5 says too.
+constexpr int TRIAL_PIECES = 3;
+constexpr uint64_t TRIAL_PIECE_BYTES = 0x18000;
+
+// The RGB filter predicts each byte from the byte before it of its colour and from the bytes
+// R0 - 3 and R0 bytes back; with R0 = row bytes + 3 these are the pixel above and the one above
+// and to the left, the neighbours of the usual image predictors.
+uint32_t RgbRegister(uint64_t rowBytes) {
+    return uint32_t(rowBytes + 3);
+}
+uint32_t RgbRowBytes(uint32_t rgbRegister) {
+    return rgbRegister - 3;
+}
 
 struct Region {
     uint64_t start;
     uint64_t end;
+    StandardFilterType type;
+    uint32_t parameter;
+};
+
+struct Candidate {
     StandardFilterType type;
     uint32_t parameter;
 };
@@ -100,7 +124,8 @@ bool FindBitmap(const Bytes& in, uint64_t at, std::vector<Region>& regions) {
     // Each stretch holds whole rows, and every row starts with the same colour.
     if (rowBytes % 3 != 0 || rowBytes > BEHIND_STRETCH_MAX) return false;
     const uint64_t rows = height < 0 ? uint64_t(-int64_t{height}) : uint64_t(height);
-    AddRegion(in, at + in.U32(at + 10), rowBytes * rows, FILTER_RGB, uint32_t(rowBytes), regions);
+    AddRegion(in, at + in.U32(at + 10), rowBytes * rows, FILTER_RGB, RgbRegister(rowBytes),
+              regions);
     return true;
 }
 
@@ -123,6 +148,88 @@ bool FindWave(const Bytes& in, uint64_t at, std::vector<Region>& regions) {
         chunk += 8 + length + (length & 1);
     }
     return false;
+}
+
+bool IsCodeFilter(StandardFilterType type) {
+    return type == FILTER_X86_CALL || type == FILTER_X86_CALL_JUMP;
+}
+
+// Stretches of the byte filters hold whole rows (RGB) or frames (delta, audio).
+uint32_t UnitOf(StandardFilterType type, uint32_t parameter) {
+    if (IsCodeFilter(type)) return 1;
+    return type == FILTER_RGB ? RgbRowBytes(parameter) : parameter;
+}
+
+void Split(const Region& region, std::vector<FilterStretch>& stretches) {
+    const bool code = IsCodeFilter(region.type);
+    const uint32_t unit = UnitOf(region.type, region.parameter);
+    const uint32_t piece = (code ? X86_STRETCH_MAX : BEHIND_STRETCH_MAX) / unit * unit;
+    for (uint64_t at = region.start; at < region.end;) {
+        const uint32_t length = uint32_t(std::min<uint64_t>(piece, region.end - at));
+        if (code && at + length > X86_POSITION_LIMIT) break;
+        stretches.push_back({size_t(at), length, region.type, region.parameter});
+        at += length;
+    }
+}
+
+// Packs the sample pieces of `region` filtered with `candidate` and returns the packed size.
+size_t TrialSize(const Bytes& in, const Region& region, const Candidate& candidate,
+                 LzEncoder& encoder, std::vector<uint8_t>& sample, std::vector<uint8_t>& packed) {
+    const uint64_t length = region.end - region.start;
+    const uint32_t unit =
+        candidate.type == FILTER_NONE ? 1 : UnitOf(candidate.type, candidate.parameter);
+    const uint64_t pieceBytes = std::max<uint64_t>(TRIAL_PIECE_BYTES / unit, 1) * unit;
+    size_t total = 0;
+    for (int k = 0; k < TRIAL_PIECES; k++) {
+        uint64_t at = region.start + (length / TRIAL_PIECES) * k / unit * unit;
+        const uint64_t end = std::min(region.end, at + pieceBytes);
+        if (at >= end) continue;
+        sample.assign(in.data + at, in.data + end);
+        if (candidate.type != FILTER_NONE) {
+            std::vector<FilterStretch> stretches;
+            Split({0, sample.size(), candidate.type, candidate.parameter}, stretches);
+            ApplyInverseFilters(sample.data(), stretches);
+        }
+        encoder.EncodeEntry(sample.data(), sample.size(), false, packed);
+        total += packed.size();
+        if (length <= pieceBytes) break;
+    }
+    return total;
+}
+
+// Keeps the filter of each region that packs its sample smallest, and drops the regions that
+// pack best unfiltered.
+void ChooseByTrial(const Bytes& in, std::vector<Region>& regions) {
+    LzEncoder encoder;
+    encoder.Init(LZ_LEVEL_FASTEST);
+    std::vector<uint8_t> sample, packed;
+    size_t kept = 0;
+    for (const Region& region : regions) {
+        std::vector<Candidate> candidates = {{FILTER_NONE, 0}};
+        switch (region.type) {
+        case FILTER_RGB:
+            candidates.push_back({FILTER_RGB, region.parameter});
+            candidates.push_back({FILTER_DELTA, 3});
+            break;
+        case FILTER_AUDIO:
+            candidates.push_back({FILTER_AUDIO, region.parameter});
+            candidates.push_back({FILTER_DELTA, region.parameter});
+            break;
+        default:
+            candidates.push_back({FILTER_X86_CALL, 0});
+            candidates.push_back({FILTER_X86_CALL_JUMP, 0});
+            break;
+        }
+        Candidate best = candidates[0];
+        size_t bestSize = SIZE_MAX;
+        for (const Candidate& c : candidates) {
+            const size_t size = TrialSize(in, region, c, encoder, sample, packed);
+            if (size < bestSize) best = c, bestSize = size;
+        }
+        if (best.type == FILTER_NONE) continue;
+        regions[kept++] = {region.start, region.end, best.type, best.parameter};
+    }
+    regions.resize(kept);
 }
 
 void FindRegions(const Bytes& in, std::vector<Region>& regions) {
@@ -159,18 +266,6 @@ void FindRegions(const Bytes& in, std::vector<Region>& regions) {
         covered = r.end;
     }
     regions.resize(kept);
-}
-
-void Split(const Region& region, std::vector<FilterStretch>& stretches) {
-    const bool code = region.type == FILTER_X86_CALL || region.type == FILTER_X86_CALL_JUMP;
-    const uint32_t unit = code ? 1 : region.parameter;
-    const uint32_t piece = (code ? X86_STRETCH_MAX : BEHIND_STRETCH_MAX) / unit * unit;
-    for (uint64_t at = region.start; at < region.end;) {
-        const uint32_t length = uint32_t(std::min<uint64_t>(piece, region.end - at));
-        if (code && at + length > X86_POSITION_LIMIT) break;
-        stretches.push_back({size_t(at), length, region.type, region.parameter});
-        at += length;
-    }
 }
 
 bool ParseCount(const std::string& text, uint32_t limit, uint32_t& value) {
@@ -219,12 +314,13 @@ void PlanFilters(const uint8_t* data, size_t size, const FilterOption& option,
         return;
     case FilterMode::AUTO:
         FindRegions(in, regions);
+        ChooseByTrial(in, regions);
         break;
     case FilterMode::X86:
         AddRegion(in, 0, size, X86_FILTER_TYPE, 0, regions);
         break;
     case FilterMode::RGB:
-        AddRegion(in, 0, size, FILTER_RGB, option.parameter * 3, regions);
+        AddRegion(in, 0, size, FILTER_RGB, RgbRegister(option.parameter * 3), regions);
         break;
     case FilterMode::AUDIO:
         AddRegion(in, 0, size, FILTER_AUDIO, option.parameter, regions);
