@@ -8,6 +8,10 @@
 // commands on the tar file, timed from start to exit, single-threaded (-T1). Compression is timed
 // once; decoding is the best of three. MB is 10^6 bytes.
 //
+// Our encoder chooses its filters by content, as kvo does by default. Beside xz -9 stands xz -9
+// with the filter that suits the class (xz-9f): --x86 for code, --delta=dist=3 for the 24-bit
+// image, --delta=dist=2 for the 16-bit mono audio, none for text.
+//
 // Usage: lz_bench [--quick] [CORPUS_DIR] [CLASS...]
 //   --quick: levels 1 and 3 only, and no xz -9 / zstd -19 (a smoke run of a minute or two).
 #include <sys/stat.h>
@@ -41,6 +45,7 @@ OurRun RunOurs(const std::vector<uint8_t>& data, int level, bool decode) {
     std::vector<uint8_t> packed;
     LzEncoder encoder;
     encoder.Init(level);
+    encoder.SetFilters({FilterMode::AUTO, 0});  // as kvo packs by default
     const double start = Seconds();
     encoder.EncodeEntry(data.data(), data.size(), false, packed);
     run.encodeSeconds = Seconds() - start;
@@ -149,6 +154,11 @@ int main(int argc, char** argv) {
         if (!quick) {
             peers.push_back({"xz-9", "xz -T1 -9 -c", ".xz"});
             peers.push_back({"zstd-19", "zstd -q -T1 -19 -c", ".zst"});
+            const char* xzFiltered = cls == "x86" || cls == "payload" ? "xz -T1 --x86 --lzma2=preset=9 -c"
+                                     : cls == "image" ? "xz -T1 --delta=dist=3 --lzma2=preset=9 -c"
+                                     : cls == "audio" ? "xz -T1 --delta=dist=2 --lzma2=preset=9 -c"
+                                                      : "xz -T1 -9 -c";
+            peers.push_back({"xz-9f", xzFiltered, ".f.xz"});
         }
         for (const Peer& p : peers) {
             const std::string out = tar + p.suffix;
@@ -169,10 +179,12 @@ int main(int argc, char** argv) {
 
     const std::string top = "m" + std::to_string(levels.back());
     std::vector<std::string> sizeCols = {"m3", top, "gzip-9", "xz-6"};
-    if (!quick) sizeCols = {"m3", "m5", "gzip-9", "xz-9", "zstd-19"};
+    if (!quick) sizeCols = {"m3", "m5", "gzip-9", "xz-9", "xz-9f", "zstd-19"};
     printf("\nCompressed size (bytes; ratio = packed / input)\n%-8s %11s", "class", "input");
     for (const auto& c : sizeCols) printf(" %17s", c.c_str());
-    printf(" %9s %9s\n", (top + "/gzip").c_str(), (top + "/xz").c_str());
+    printf(" %9s %9s", (top + "/gzip").c_str(), (top + "/xz").c_str());
+    if (!quick) printf(" %9s", (top + "/xzf").c_str());
+    printf("\n");
     ClassResult total;
     total.name = "total";
     for (const ClassResult& r : results) {
@@ -188,8 +200,10 @@ int main(int argc, char** argv) {
             const size_t s = r.size.count(c) ? r.size.at(c) : 0;
             printf(" %10zu (%.3f)", s, double(s) / double(r.bytes));
         }
-        printf(" %9.3f %9.3f\n", double(r.size.at(top)) / double(r.size.at("gzip-9")),
+        printf(" %9.3f %9.3f", double(r.size.at(top)) / double(r.size.at("gzip-9")),
                double(r.size.at(top)) / double(r.size.at(xzCol)));
+        if (!quick) printf(" %9.3f", double(r.size.at(top)) / double(r.size.at("xz-9f")));
+        printf("\n");
     }
 
     std::vector<std::string> speedCols;

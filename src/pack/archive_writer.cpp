@@ -254,6 +254,7 @@ bool ArchiveWriter::AddFile(const EntryInfo& info, DiskFile& source, const PackS
         settings.ppm == PpmChoice::FORCE ||
         (settings.ppm == PpmChoice::AUTO && settings.level >= PPM_AUTO_LEVEL &&
          PpmSuitsData(data.data(), data.size()));
+    encoder->SetFilters(settings.filter);
     std::vector<uint8_t> packed;
     if (usePpm) {
         if (!ppmEncoder) ppmEncoder = std::make_unique<PpmEncoder>();

@@ -20,6 +20,7 @@
 #include "crypt/key_setup.h"
 #include "pack/archive_headers.h"
 #include "pack/ppm_encoder.h"
+#include "pack/filter_choice.h"
 
 class DiskFile;
 class LzEncoder;
@@ -41,6 +42,7 @@ struct PackSettings {
     bool solid = false;
     PpmChoice ppm = PpmChoice::AUTO;
     PpmParams ppmParams = PPM_DEFAULT_PARAMS;
+    FilterOption filter;  // filters of packed entries (see LzEncoder::SetFilters)
 };
 
 // What the archive records about one file or folder.

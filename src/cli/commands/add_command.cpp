@@ -139,6 +139,7 @@ int RunAdd(const CliRequest& request) {
         settings.ppm = PpmChoice::FORCE;
         settings.ppmParams = {request.ppmOrder, static_cast<uint32_t>(request.ppmMemoryMiB)};
     }
+    settings.filter = request.filter;
     ArchiveWriter writer(archive);
     EncryptionSettings encryption;
     encryption.password = password.text;

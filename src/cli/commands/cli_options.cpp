@@ -5,8 +5,8 @@
 #include "pack/ppm_encoder.h"
 
 const char* const CLI_USAGE =
-    "usage: kvo a [-m0..-m5] [-s] [--ppm=auto|off|ORDER:MiB] [-z SCRIPT] [-p[PW]|-hp[PW]]\n"
-    "             [--sfx[=MODULE]] [-y] ARCHIVE FILES...\n"
+    "usage: kvo a [-m0..-m5] [-s] [--filter=F] [--ppm=auto|off|ORDER:MiB] [-z SCRIPT]\n"
+    "             [-p[PW]|-hp[PW]] [--sfx[=MODULE]] [-y] ARCHIVE FILES...\n"
     "                                  add files and folders to a new archive or setup program\n"
     "       kvo x [-y] [-o+|-o-] [-p[PW]] ARCHIVE [DEST]  extract into DEST (default: here)\n"
     "       kvo l [-p[PW]] ARCHIVE                        list the entries\n"
@@ -17,6 +17,11 @@ const char* const CLI_USAGE =
     "  --ppm  the PPM model packs text tighter than LZ. auto (default): text-like files at -m4\n"
     "         and -m5, order 8 with a 64 MiB model (extracting needs as much memory); off:\n"
     "         never; ORDER:MiB: every file, order 2-16 or 19, 22 .. 64, model 1-256 MiB\n"
+    "  --filter=auto   filters chosen by content from -m3 on: x86 code, 24-bit bitmaps, PCM audio\n"
+    "  --filter=none   no filters\n"
+    "  --filter=x86 | rgb:WIDTH | audio:CHANNELS | delta:N  one filter over every packed file:\n"
+    "         x86 calls and jumps; pixels of WIDTH per row; CHANNELS bytes per sample frame;\n"
+    "         records of N bytes\n"
     "  -z   take the archive comment (the installer script) from a file\n"
     "  -p   encrypt the files' data (a), or the password to read with; without PW it is asked\n"
     "  -hp  encrypt the headers too: names and the comment need the password\n"
@@ -81,6 +86,14 @@ bool ParseOption(const std::vector<std::string>& args, size_t& at, CliRequest& r
         return true;
     }
     if (adding && option.compare(0, 6, "--ppm=") == 0) return TakePpmOption(option, request, error);
+    if (adding && option.compare(0, 9, "--filter=") == 0) {
+        if (!ParseFilterOption(option.substr(9), request.filter)) {
+            error = "unknown filter in " + option +
+                    " (none, auto, x86, rgb:WIDTH, audio:CHANNELS or delta:N)";
+            return false;
+        }
+        return true;
+    }
     if (adding && option == "-s") {
         request.solid = true;
         return true;

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "pack/filter_choice.h"
+
 enum class CliCommand { Add, List, Test, Extract, LangTemplate };
 
 // --ppm: the PPM model for text-like files at -m4 and -m5, never, or for every file.
@@ -23,6 +25,7 @@ struct CliRequest {
     PpmOption ppm = PpmOption::Auto;  // --ppm=auto|off|ORDER:MiB (a)
     int ppmOrder = 0;                 // with Force: the model's order and memory
     int ppmMemoryMiB = 0;
+    FilterOption filter;              // --filter=...: by content (default), none, or forced
     bool assumeYes = false;  // -y: replace an existing archive (a) or existing files (x)
     ReplacePolicy replace = ReplacePolicy::Ask;  // -o+ / -o- (x); -y also means -o+
     std::string commentFile;                     // -z FILE

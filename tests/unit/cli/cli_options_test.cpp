@@ -91,6 +91,9 @@ TEST(CliOptions, RefusedCommandLines) {
         {{"a", "--sfxmodule", "out.exe", "f"}, "unknown option --sfxmodule"},
         {{"a", "-p" + std::string(128, 'k'), "out.kvo", "f"},
          "the password is longer than 127 bytes"},
+        {{"a", "--filter=rgb", "out.kvo", "f"},
+         "unknown filter in --filter=rgb (none, auto, x86, rgb:WIDTH, audio:CHANNELS or delta:N)"},
+        {{"x", "--filter=none", "a.kvo"}, "unknown option --filter=none"},
     };
     for (const Case& c : cases) {
         CliRequest request;
@@ -98,6 +101,18 @@ TEST(CliOptions, RefusedCommandLines) {
         EXPECT_FALSE(ParseCommandLine(c.args, request, error));
         EXPECT_EQ(error, c.error);
     }
+}
+
+// --filter: the default is by content; the last one given counts.
+TEST(CliOptions, FilterOption) {
+    CliRequest request;
+    std::string error;
+    ASSERT_TRUE(ParseCommandLine({"a", "out.kvo", "f"}, request, error));
+    EXPECT_EQ(request.filter.mode, FilterMode::AUTO);
+    ASSERT_TRUE(ParseCommandLine({"a", "--filter=none", "--filter=delta:4", "out.kvo", "f"},
+                                 request, error));
+    EXPECT_EQ(request.filter.mode, FilterMode::DELTA);
+    EXPECT_EQ(request.filter.parameter, 4u);
 }
 
 // The options of extraction, encryption and setup programs, and which command takes which.

@@ -69,7 +69,8 @@ std::map<std::string, StoredEntry> ReadBack(const std::string& archiveName) {
             } else {
                 name = e.name;
             }
-            for (char& c : name) c = c == '\\' ? '/' : c;
+            for (char& c : name)
+                c = c == '\\' ? '/' : c;
             StoredEntry stored{reader.IsDirectoryEntry(),
                                std::string(static_cast<size_t>(e.unpSize), 0)};
             stream.Reset();
@@ -148,7 +149,8 @@ TEST(KvoCommands, CorpusRoundTrip) {
 
     std::map<std::string, StoredEntry> expected;
     for (const fs::path& tree : trees) {
-        for (auto& [name, entry] : Expected(tree)) expected[name] = std::move(entry);
+        for (auto& [name, entry] : Expected(tree))
+            expected[name] = std::move(entry);
     }
     ExpectSameTree(ReadBack(archive), expected);
 }
@@ -166,10 +168,17 @@ TEST(KvoCommands, PackedRoundTripsAtEveryLevel) {
     fs::copy(app / "bin" / "plugins" / "cabinet.dll",
              fs::path(folder.Root()) / "tree" / "cabinet.dll");
     const fs::path tree = fs::path(folder.Root()) / "tree";
+    // The binary goes through the x86 filter by default from -m3 on, and forced at -m2.
     struct Case {
         std::vector<std::string> options;
         uint8_t method;
-    } cases[] = {{{"-m1"}, 0x31}, {{}, 0x33}, {{"-m5", "-s"}, 0x35}, {{"-m2", "-s"}, 0x32}};
+        bool solid;
+    } cases[] = {{{"-m1"}, 0x31, false},
+                 {{}, 0x33, false},
+                 {{"-m5", "-s"}, 0x35, true},
+                 {{"-m2", "-s"}, 0x32, true},
+                 {{"-m2", "--filter=x86"}, 0x32, false},
+                 {{"-s", "--filter=none"}, 0x33, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.method);
         const std::string archive = (fs::path(folder.Root()) / "packed.kvo").u8string();
@@ -181,11 +190,12 @@ TEST(KvoCommands, PackedRoundTripsAtEveryLevel) {
         EXPECT_EQ(Kvo({"t", archive}), 0);
         ExpectSameTree(ReadBack(archive), Expected(tree));
         size_t sourceBytes = 0;
-        for (const auto& [name, entry] : Expected(tree)) sourceBytes += entry.data.size();
+        for (const auto& [name, entry] : Expected(tree))
+            sourceBytes += entry.data.size();
         EXPECT_LT(fs::file_size(archive), sourceBytes / 2);
         ArchiveReader reader;
         ASSERT_TRUE(reader.OpenAndIdentify(archive.c_str(), nullptr));
-        EXPECT_EQ(reader.isSolid, c.options.size() == 2);
+        EXPECT_EQ(reader.isSolid, c.solid);
         ASSERT_GT(reader.FindBlock(0x74), 0);
         reader.SkipBlock();
         ASSERT_GT(reader.FindBlock(0x74), 0);  // the first file after the folder

@@ -14,7 +14,9 @@
 #include "pack/filter_records.h"
 #include "pack/filter_transforms.h"
 #include "unpack/filter_record.h"
+#include "unpack/filter_vm.h"
 #include "unpack/lz_format.h"
+#include "unpack/standard_filters.h"
 
 namespace {
 
@@ -365,16 +367,121 @@ std::vector<uint8_t> MixedEntry(uint32_t seed) {
     return data;
 }
 
-// The records must be accepted by the decoder's record reader at the place they are sent, in a
-// solid stream too: decoding then goes on to the entry's end mark.
-TEST(FilterEncoder, RecordsInTheStreamLeaveItDecodableToTheEnd) {
+// Filtered entries through the decoder, alone and in a solid stream whose filters carry over
+// from entry to entry, with the filters chosen by content and forced.
+TEST(FilterEncoder, FilteredEntriesRoundTrip) {
     const std::vector<uint8_t> entries[] = {MixedEntry(1), WordSoup(5000, 9), MixedEntry(2)};
-    for (int level : {1, 3, 5}) {
-        LzRoundTrip rt(level);
-        rt.SetFilters({FilterMode::AUTO, 0});
-        for (size_t i = 0; i < 3; i++) {
-            EXPECT_EQ(rt.Run(entries[i], i > 0).size(), entries[i].size()) << level << " " << i;
-            EXPECT_EQ(rt.UnreadPacked(), 0u) << level << " " << i;
+    const struct {
+        int level;
+        FilterOption option;
+    } cases[] = {{3, {FilterMode::AUTO, 0}},  {5, {FilterMode::AUTO, 0}},
+                 {2, {FilterMode::X86, 0}},   {2, {FilterMode::RGB, 7}},
+                 {3, {FilterMode::AUDIO, 2}}, {2, {FilterMode::DELTA, 5}}};
+    for (const auto& c : cases) {
+        for (bool solid : {false, true}) {
+            LzRoundTrip rt(c.level);
+            rt.SetFilters(c.option);
+            for (size_t i = 0; i < 3; i++) {
+                ASSERT_TRUE(rt.Run(entries[i], solid && i > 0) == entries[i])
+                    << "level " << c.level << ", filter " << int(c.option.mode) << ", solid "
+                    << solid << ", entry " << i;
+            }
+        }
+    }
+}
+
+// Every inverse transform against the decoder's native filter, on random bytes and on smooth
+// ones, with stretch lengths up to the filters' limits and partial rows and frames.
+TEST(FilterTransforms, TheDecodersFiltersTurnEveryTransformBack) {
+    struct Case {
+        StandardFilterType type;
+        uint32_t parameter;  // R0
+        uint32_t size;
+        uint32_t outputPosition;
+    } cases[] = {
+        {FILTER_X86_CALL, 0, 5000, 0},
+        {FILTER_X86_CALL, 0, 5000, 0x7000000},
+        {FILTER_X86_CALL_JUMP, 0, CODE_FILTER_LIMIT - 1, 12345},
+        {FILTER_DELTA, 1, 1000, 0},
+        {FILTER_DELTA, 3, 1001, 0},
+        {FILTER_DELTA, 32, DATA_FILTER_LIMIT - 1, 0},
+        {FILTER_RGB, 3 * 40 + 3, 3 * 40 * 30, 0},
+        {FILTER_RGB, 63, 3001, 0},
+        {FILTER_AUDIO, 1, 4000, 0},
+        {FILTER_AUDIO, 4, DATA_FILTER_LIMIT - 2, 0},
+    };
+    for (const Case& c : cases) {
+        for (bool smooth : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "type " << c.type << ", R0 " << c.parameter << ", "
+                                            << c.size << " bytes, smooth " << smooth);
+            uint32_t seed = c.size;
+            std::vector<uint8_t> original(c.size);
+            for (uint32_t i = 0; i < c.size; i++) {
+                const uint32_t r = NextRandom(seed);
+                original[i] = smooth ? uint8_t(i / 97 + (r & 3)) : r % 9 == 0 ? 0xE8 : uint8_t(r);
+            }
+            std::vector<uint8_t> buffer(2 * size_t(c.size));
+            if (c.type == FILTER_X86_CALL || c.type == FILTER_X86_CALL_JUMP) {
+                std::copy(original.begin(), original.end(), buffer.begin());
+                EncodeX86(buffer.data(), c.size, c.outputPosition, c.type == FILTER_X86_CALL_JUMP);
+                X86Decode(buffer.data(), c.size, c.outputPosition, c.type == FILTER_X86_CALL_JUMP);
+                EXPECT_TRUE(std::equal(original.begin(), original.end(), buffer.begin()));
+                continue;
+            }
+            if (c.type == FILTER_DELTA) {
+                EncodeDelta(original.data(), c.size, c.parameter, buffer.data());
+                DeltaDecode(buffer.data(), c.size, c.parameter);
+            } else if (c.type == FILTER_RGB) {
+                EncodeRgb(original.data(), c.size, c.parameter, 0, buffer.data());
+                RgbDecode(buffer.data(), c.size, c.parameter, 0);
+            } else {
+                EncodeAudio(original.data(), c.size, c.parameter, buffer.data());
+                AudioDecode(buffer.data(), c.size, c.parameter);
+            }
+            EXPECT_TRUE(std::equal(original.begin(), original.end(), buffer.begin() + c.size));
+        }
+    }
+}
+
+// The x86 codes are real programs: the machine running them leaves the same bytes as the native
+// filter, up to the length limit (where both leave the stretch alone).
+TEST(FilterPrograms, TheX86CodesRunInTheMachineAsTheNativeFilter) {
+    FilterVm vm;
+    vm.Allocate();
+    for (const FilterProgramCode& code : FILTER_PROGRAMS) {
+        if (code.type != FILTER_X86_CALL && code.type != FILTER_X86_CALL_JUMP) continue;
+        FilterProgram program;
+        PrepareProgram(code.code, code.length, &program);
+        const bool jumps = code.type == FILTER_X86_CALL_JUMP;
+        struct Case {
+            uint32_t size;
+            uint32_t outputPosition;
+        } cases[] = {{0, 0},
+                     {4, 0},
+                     {5, 0},
+                     {0x10000, 0},
+                     {0x10000, 0x12345678},
+                     {CODE_FILTER_LIMIT - 1, 0x7F000000},
+                     {CODE_FILTER_LIMIT, 0}};
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << "type " << code.type << ", " << c.size
+                                            << " bytes at " << c.outputPosition);
+            uint32_t seed = c.size + c.outputPosition + 1;
+            std::vector<uint8_t> expected(c.size);
+            for (uint8_t& b : expected) {
+                const uint32_t r = NextRandom(seed);
+                b = r % 7 == 0 ? uint8_t(0xE8 + (r >> 8) % 2) : uint8_t(r >> 16);
+            }
+            std::copy(expected.begin(), expected.end(), vm.Memory());
+            if (c.size < CODE_FILTER_LIMIT) {
+                X86Decode(expected.data(), c.size, c.outputPosition, jumps);
+            }
+            uint32_t registers[FILTER_RECORD_REGISTERS] = {};
+            registers[REGISTER_GLOBALS] = GLOBAL_AREA;
+            registers[REGISTER_BLOCK_LENGTH] = c.size;
+            registers[REGISTER_FILE_OFFSET] = c.outputPosition;
+            ASSERT_TRUE(vm.Execute(program, registers));
+            EXPECT_TRUE(std::equal(expected.begin(), expected.end(), vm.Memory()));
         }
     }
 }
