@@ -8,6 +8,7 @@
 #include "extract/extraction.h"
 #include "extract/ntfs_data.h"
 #include "extract/output_file.h"
+#include "extract/volume_switch.h"
 #include "platform/disk_file.h"
 #include "platform/file_system.h"
 #include "platform/link_guard.h"
@@ -43,10 +44,12 @@ void EmptyLoneParent(WideChar* wideName) {
     if (wideName[0] == '.' && wideName[1] == '.' && wideName[2] == 0) wideName[0] = 0;
 }
 
-// Multi-volume sets are not read yet: a switch to the next volume fails like a missing volume.
-bool OpenNextVolumeOrStop() {
-    g_errorReport.RecordCode(ExitCode::NonFatal);
-    return false;
+// The driver's next ReadBlock reads the first block of the next volume: the continuation of the
+// entry cut at the end of the last one, or whatever block comes first.
+bool MoveToNextVolume(ExtractSession& session, ArchiveReader& reader) {
+    if (!ContinueInNextVolume(reader, session.stream.command)) return false;
+    session.signatureFound = false;
+    return true;
 }
 
 // Blocks other than file headers.
@@ -64,7 +67,7 @@ bool HandleOtherBlock(ExtractSession& session, ExtractOptions& options, ArchiveR
         break;
     case BLOCK_END:
         if ((reader.endHeader.flags & END_MORE_VOLUMES) == 0) return false;
-        return OpenNextVolumeOrStop();
+        return MoveToNextVolume(session, reader);
     default:
         break;
     }
@@ -200,9 +203,11 @@ void ExtractFileData(ExtractSession& session, ArchiveReader& reader, DiskFile& o
 bool ExtractEntry(ExtractSession& session, ExtractOptions& options, ArchiveReader& reader,
                   int headerSize) {
     // A. No block: the archive is done, or its last entry goes on in the next volume.
+    // The cut entry is over either way: cleared, so that a volume without blocks ends the archive.
     if (headerSize <= 0) {
         if (!session.stream.continuesInNextVolume) return false;
-        return OpenNextVolumeOrStop();
+        session.stream.continuesInNextVolume = false;
+        return MoveToNextVolume(session, reader);
     }
     // B. Blocks other than file headers.
     if (reader.currentType != BLOCK_FILE) return HandleOtherBlock(session, options, reader);

@@ -5,6 +5,7 @@
 #include "crypt/crc32.h"
 #include "crypt/key_setup.h"
 #include "extract/error_report.h"
+#include "extract/volume_switch.h"
 #include "platform/memory.h"
 #include "platform/text.h"
 #include "ui/user_interface.h"
@@ -67,7 +68,7 @@ int PackedStream::ReadPacked(uint8_t* buffer, int count) {
         count -= got;
         packedLeft -= got;
         if (packedLeft == 0 && continuesInNextVolume) {
-            if (switchVolume == nullptr || !switchVolume(*archive, this, command)) {
+            if (!OpenNextVolume(*archive, this, command)) {
                 nextVolumeMissing = true;
                 return -1;
             }
@@ -128,4 +129,6 @@ void WritePlainThunk(void* context, const uint8_t* data, int count) {
 
 }  // namespace
 
-PackedIo PackedStream::Io() { return PackedIo{this, ReadPackedThunk, WritePlainThunk}; }
+PackedIo PackedStream::Io() {
+    return PackedIo{this, ReadPackedThunk, WritePlainThunk};
+}

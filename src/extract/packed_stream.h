@@ -16,11 +16,6 @@
 class ArchiveReader;
 class DiskFile;
 struct FileEntry;
-class PackedStream;
-
-// Opens the next volume of `archive` for an entry that goes on there and refreshes the stream's
-// per-volume fields; false when the next volume is missing.
-using VolumeSwitch = bool (*)(ArchiveReader& archive, PackedStream* stream, char command);
 
 // Size of the buffer the stored-copy loop reads through.
 constexpr int STORED_COPY_BUFFER = 65536;
@@ -31,7 +26,7 @@ public:
     PackedStream(const PackedStream&) = delete;
     PackedStream& operator=(const PackedStream&) = delete;
 
-    // Every field but the memory target, `archiveSize` and the volume switch to its reset value.
+    // Every field but the memory target and `archiveSize` to its reset value.
     void Reset();
     // Stores each pointer that is not null.
     void Attach(ArchiveReader* input, DiskFile* outputFile);
@@ -74,7 +69,4 @@ public:
     uint32_t plainCrc;
     uint32_t packedCrc;
     uint8_t decryptVersion;
-    // Set by the volume code; without it an entry that goes on in another volume ends here as if
-    // that volume were missing.
-    VolumeSwitch switchVolume = nullptr;
 };

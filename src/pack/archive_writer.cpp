@@ -23,32 +23,44 @@ constexpr uint8_t CIPHER_VERSION = UNP_VERSION_36;
 
 }  // namespace
 
-ArchiveWriter::ArchiveWriter(DiskFile& archiveFile) : out(archiveFile) {}
+ArchiveWriter::ArchiveWriter(DiskFile& archiveFile) : out(&archiveFile) {}
 
 ArchiveWriter::~ArchiveWriter() {
     WipeSecret(password, sizeof password);
 }
 
 void ArchiveWriter::WriteBytes(const std::vector<uint8_t>& bytes) {
-    out.Write(bytes.data(), static_cast<int>(bytes.size()));
+    out->Write(bytes.data(), static_cast<int>(bytes.size()));
 }
 
-void ArchiveWriter::Begin(uint16_t archiveFlags, const EncryptionSettings& encryption) {
+void ArchiveWriter::SplitIntoVolumes(uint64_t sizeBytes, bool newNames, NextVolumeFile next) {
+    volumeBytes = sizeBytes;
+    nextVolume = std::move(next);
+    archiveFlags |= ARC_IS_VOLUME | (newNames ? ARC_NEW_NAMES : 0);
+}
+
+void ArchiveWriter::Begin(uint16_t flags, const EncryptionSettings& encryption) {
     KVO_ASSERT(strlen(encryption.password) < sizeof password);
     strncpy(password, encryption.password, sizeof password - 1);
     encryptHeaders = encryption.headers && EncryptsData();
-    out.Seek(0, SeekOrigin::END);
+    archiveFlags |= flags;
+    if (encryptHeaders) archiveFlags |= ARC_HEADERS_ENCRYPTED | ARC_HAS_CIPHER_VERSION;
+    out->Seek(0, SeekOrigin::END);
+    WriteArchiveStart();
+}
+
+void ArchiveWriter::WriteArchiveStart() {
     uint8_t signature[SIGNATURE_SIZE];
     CopySignature(signature);
-    out.Write(signature, SIGNATURE_SIZE);
+    out->Write(signature, SIGNATURE_SIZE);
+    volumeHasBlocks = false;
     if (!encryptHeaders) {
         WriteBytes(EncodeArchiveHeader(archiveFlags));
         return;
     }
     // The header encoder writes the plain 13-byte form; the cipher version byte follows it and
     // the size and CRC are made again over the 14 bytes.
-    std::vector<uint8_t> header =
-        EncodeArchiveHeader(archiveFlags | ARC_HEADERS_ENCRYPTED | ARC_HAS_CIPHER_VERSION);
+    std::vector<uint8_t> header = EncodeArchiveHeader(archiveFlags);
     header.push_back(CIPHER_VERSION);
     header[HEAD_SIZE_OFFSET] = static_cast<uint8_t>(header.size());
     header[HEAD_SIZE_OFFSET + 1] = 0;
@@ -58,11 +70,120 @@ void ArchiveWriter::Begin(uint16_t archiveFlags, const EncryptionSettings& encry
     WriteBytes(header);
 }
 
+uint64_t ArchiveWriter::StoredHeaderSize(size_t plainBytes) const {
+    return encryptHeaders ? SALT_BYTES + EncryptedSize(plainBytes) : plainBytes;
+}
+
+uint64_t ArchiveWriter::RoomLeft() {
+    if (volumeBytes == 0) return UINT64_MAX;
+    const uint64_t used = static_cast<uint64_t>(out->Tell()) +
+                          StoredHeaderSize(EncodeEndHeader(END_MORE_VOLUMES).size());
+    return used < volumeBytes ? volumeBytes - used : 0;
+}
+
+bool ArchiveWriter::MakeRoom(uint64_t bytes) {
+    if (bytes <= RoomLeft()) return true;
+    if (volumeHasBlocks && !StartNextVolume()) return false;
+    if (bytes <= RoomLeft()) return true;
+    lastError = "the volume size " + std::to_string(volumeBytes) + " leaves no room for " +
+                std::to_string(bytes) + " bytes of headers and data";
+    return false;
+}
+
+bool ArchiveWriter::StartNextVolume() {
+    WriteHeader(EncodeEndHeader(END_MORE_VOLUMES), nullptr);
+    DiskFile* next = nextVolume ? nextVolume() : nullptr;
+    if (next == nullptr) {
+        lastError = "cannot create the next volume";
+        return false;
+    }
+    out = next;
+    out->Seek(0, SeekOrigin::END);
+    WriteArchiveStart();
+    return true;
+}
+
+bool ArchiveWriter::BeginData(const FileHeaderFields& fields) {
+    parts.fields = fields;
+    // Every part's header has the size of the first: the parts' sizes never need more bits than
+    // the whole entry's.
+    parts.fields.force64BitSizes |= fields.packSize > 0xFFFFFFFFu;
+    parts.totalLeft = fields.packSize;
+    return BeginPart();
+}
+
+bool ArchiveWriter::BeginPart() {
+    FileHeaderFields& fields = parts.fields;
+    fields.packSize = parts.totalLeft;
+    const std::vector<uint8_t> whole = EncodeFileHeader(fields);
+    if (whole.empty()) {
+        lastError = "header too large";
+        return false;
+    }
+    const bool encrypted = (fields.flags & FILE_ENCRYPTED) != 0;
+    const uint64_t headerBytes = StoredHeaderSize(whole.size());
+    const uint64_t leastData = parts.totalLeft == 0 ? 0 : encrypted ? CIPHER_BLOCK_SIZE : 1;
+    if (!MakeRoom(headerBytes + leastData)) return false;
+    const uint64_t room = RoomLeft() - headerBytes;
+    if (parts.totalLeft > room) {
+        // Encrypted parts end on a cipher block, so that every part decrypts on its own blocks.
+        fields.packSize = encrypted ? room - room % CIPHER_BLOCK_SIZE : room;
+        fields.flags |= FILE_CONT_NEXT;
+    } else {
+        fields.flags &= ~FILE_CONT_NEXT;
+    }
+    parts.partLeft = fields.packSize;
+    parts.partCrc = CRC32_INIT;
+    parts.writtenCrc = fields.fileCrc;
+    parts.headerAt = out->Tell();
+    return WriteHeader(EncodeFileHeader(fields), fields.hasSalt ? fields.salt : nullptr);
+}
+
+bool ArchiveWriter::PutData(const uint8_t* data, size_t size) {
+    while (size > 0) {
+        if (parts.partLeft == 0) {
+            KVO_ASSERT((parts.fields.flags & FILE_CONT_NEXT) != 0);
+            RewritePartHeader(~parts.partCrc);
+            parts.fields.flags |= FILE_CONT_PREV;
+            if (!StartNextVolume() || !BeginPart()) return false;
+            continue;
+        }
+        const size_t piece = std::min<uint64_t>(size, parts.partLeft);
+        for (size_t at = 0; at < piece; at += COPY_BUFFER_SIZE) {
+            const size_t chunk = std::min<size_t>(COPY_BUFFER_SIZE, piece - at);
+            out->Write(data + at, static_cast<int>(chunk));
+        }
+        parts.partCrc = Crc32Update(parts.partCrc, data, piece);
+        parts.partLeft -= piece;
+        parts.totalLeft -= piece;
+        data += piece;
+        size -= piece;
+    }
+    return true;
+}
+
+void ArchiveWriter::RewritePartHeader(uint32_t crc) {
+    if (crc == parts.writtenCrc) return;
+    parts.fields.fileCrc = crc;
+    parts.writtenCrc = crc;
+    const int64_t endAt = out->Tell();
+    out->Seek(parts.headerAt, SeekOrigin::BEGIN);
+    // Same size as before, and with the same salt the key comes from the cache.
+    WriteHeader(EncodeFileHeader(parts.fields), parts.fields.hasSalt ? parts.fields.salt : nullptr);
+    out->Seek(endAt, SeekOrigin::BEGIN);
+}
+
+void ArchiveWriter::EndData(uint32_t fileCrc) {
+    KVO_ASSERT(parts.totalLeft == 0);
+    RewritePartHeader(fileCrc);
+}
+
 bool ArchiveWriter::WriteHeader(const std::vector<uint8_t>& header, const uint8_t* dataSalt) {
     if (header.empty()) {
         lastError = "header too large";
         return false;
     }
+    volumeHasBlocks = true;
     if (!encryptHeaders) {
         WriteBytes(header);
         return true;
@@ -109,10 +230,14 @@ bool ArchiveWriter::AddComment(const std::string& text) {
         PrepareEncryptedData(fields);
         EncryptData(fields, data);
     }
-    if (!WriteHeader(EncodeFileHeader(fields), fields.hasSalt ? fields.salt : nullptr)) {
+    const std::vector<uint8_t> header = EncodeFileHeader(fields);
+    if (header.empty()) {
         lastError = "comment header too large";
         return false;
     }
+    // The comment is read from the first volume alone: it is never cut.
+    if (!MakeRoom(StoredHeaderSize(header.size()) + data.size())) return false;
+    WriteHeader(header, fields.hasSalt ? fields.salt : nullptr);
     WriteBytes(data);
     return true;
 }
@@ -139,7 +264,9 @@ bool ArchiveWriter::AddFolder(const EntryInfo& info) {
     fields.unpVersion = UNP_VERSION_STORED;
     fields.method = METHOD_STORE;
     fields.fileCrc = 0;
-    return WriteHeader(EncodeFileHeader(fields), nullptr);
+    const std::vector<uint8_t> header = EncodeFileHeader(fields);
+    if (!header.empty() && !MakeRoom(StoredHeaderSize(header.size()))) return false;
+    return WriteHeader(header, nullptr);
 }
 
 bool ArchiveWriter::AddStoredFile(const EntryInfo& info, DiskFile& source) {
@@ -157,9 +284,7 @@ bool ArchiveWriter::AddStoredFile(const EntryInfo& info, DiskFile& source) {
         StartEncryption(encryptor, derived);
         WipeSecret(&derived, sizeof derived);
     }
-    const int64_t headerAt = out.Tell();
-    if (!WriteHeader(EncodeFileHeader(fields), fields.hasSalt ? fields.salt : nullptr))
-        return false;
+    if (!BeginData(fields)) return false;
 
     std::vector<uint8_t> buffer(COPY_BUFFER_SIZE);
     uint32_t crc = CRC32_INIT;
@@ -178,7 +303,7 @@ bool ArchiveWriter::AddStoredFile(const EntryInfo& info, DiskFile& source) {
             std::fill(buffer.begin() + got, buffer.begin() + stored, 0);
             EncryptBlocks(encryptor, buffer.data(), static_cast<size_t>(stored));
         }
-        out.Write(buffer.data(), stored);
+        if (!PutData(buffer.data(), static_cast<size_t>(stored))) return false;
     }
     uint8_t probe;
     if (copied != info.size || source.Read(&probe, 1) != 0) {
@@ -186,12 +311,7 @@ bool ArchiveWriter::AddStoredFile(const EntryInfo& info, DiskFile& source) {
         lastError = "the file changed while it was being read";
         return false;
     }
-    fields.fileCrc = ~crc;
-    const int64_t endAt = out.Tell();
-    out.Seek(headerAt, SeekOrigin::BEGIN);
-    // Same size as before, and with the same salt the key comes from the cache.
-    WriteHeader(EncodeFileHeader(fields), fields.hasSalt ? fields.salt : nullptr);
-    out.Seek(endAt, SeekOrigin::BEGIN);
+    EndData(~crc);
     return true;
 }
 
@@ -209,12 +329,8 @@ bool ArchiveWriter::WriteEntry(const EntryInfo& info, uint8_t method, uint8_t un
         PrepareEncryptedData(fields);
         EncryptData(fields, data);
     }
-    if (!WriteHeader(EncodeFileHeader(fields), fields.hasSalt ? fields.salt : nullptr))
-        return false;
-    for (size_t at = 0; at < data.size(); at += COPY_BUFFER_SIZE) {
-        const size_t piece = std::min<size_t>(COPY_BUFFER_SIZE, data.size() - at);
-        out.Write(data.data() + at, static_cast<int>(piece));
-    }
+    if (!BeginData(fields) || !PutData(data.data(), data.size())) return false;
+    EndData(fields.fileCrc);
     return true;
 }
 

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -61,10 +62,21 @@ struct EncryptionSettings {
     bool headers = false;       // encrypt the block headers too
 };
 
+// Opens the next volume file of a set (the writer has finished the one before) and returns it,
+// or null when it cannot be created.
+using NextVolumeFile = std::function<DiskFile*()>;
+
 class ArchiveWriter {
 public:
     explicit ArchiveWriter(DiskFile& archiveFile);
     ~ArchiveWriter();
+
+    // Before Begin: the archive is written as a set of volumes of at most `volumeBytes` each
+    // (a module in front of the first counts too). Every volume starts with the archive header;
+    // an entry that does not fit is cut, each part with its own header and the CRC of its packed
+    // bytes, the last part with the CRC of the file; the end block of every volume but the last
+    // says that more follow. `newNames` marks the set as numbered name.partN.kvo.
+    void SplitIntoVolumes(uint64_t volumeBytes, bool newNames, NextVolumeFile nextVolume);
 
     // Writes the signature and the archive header at the current end of the file; everything
     // written afterwards is encrypted as `encryption` says.
@@ -88,7 +100,35 @@ public:
     const std::string& LastError() const { return lastError; }
 
 private:
+    // The packed data of one entry on its way out, cut into parts at volume ends.
+    struct DataParts {
+        FileHeaderFields fields;  // of the part being written
+        uint64_t totalLeft = 0;   // packed bytes of the entry not written yet
+        uint64_t partLeft = 0;    // of those, bytes that belong to the current part
+        uint32_t partCrc = 0;     // running CRC of the current part's packed bytes
+        uint32_t writtenCrc = 0;  // the CRC in the part's header as written
+        int64_t headerAt = 0;
+    };
+
     bool PrepareHeader(const EntryInfo& info, FileHeaderFields& fields);
+    void WriteArchiveStart();
+    // Bytes a header of `plainBytes` takes in the archive (with salt and padding when encrypted).
+    uint64_t StoredHeaderSize(size_t plainBytes) const;
+    // Bytes left in the current volume before its end block; unlimited without volumes.
+    uint64_t RoomLeft();
+    // Starts a new volume unless `bytes` fit into this one. False when even an empty volume has
+    // no room for them.
+    bool MakeRoom(uint64_t bytes);
+    bool StartNextVolume();
+    // Writes the header of an entry whose `fields.packSize` packed bytes follow through PutData;
+    // `fields.fileCrc` may be settled later by EndData.
+    bool BeginData(const FileHeaderFields& fields);
+    bool BeginPart();
+    bool PutData(const uint8_t* data, size_t size);
+    // Writes the header of the current part again with its final CRC (and the last part's with
+    // `fileCrc`) when that differs from the one written.
+    void RewritePartHeader(uint32_t crc);
+    void EndData(uint32_t fileCrc);
     void WriteBytes(const std::vector<uint8_t>& bytes);
     // A block header as the archive stores it: plain, or salt and encrypted header, with the
     // entry's data salt when it has one and a fresh one otherwise. False when it is too large.
@@ -106,7 +146,12 @@ private:
     // data stays plain, so that it asks no password when it is extracted.
     bool EncryptsEntry(uint64_t unpSize) const { return EncryptsData() && unpSize > 0; }
 
-    DiskFile& out;
+    DiskFile* out;
+    uint16_t archiveFlags = 0;
+    uint64_t volumeBytes = 0;  // 0: a single file
+    NextVolumeFile nextVolume;
+    bool volumeHasBlocks = false;  // a block has been written after the archive header
+    DataParts parts;
     char password[PASSWORD_BYTES] = {};
     bool encryptHeaders = false;
     std::string lastError;

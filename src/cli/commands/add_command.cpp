@@ -3,11 +3,13 @@
 //
 // The archive is written under a temporary name beside the target and renamed over it only when
 // complete, so a failed run never leaves a half archive nor destroys the one it was to replace.
-// A setup program is the installer module with the archive appended.
+// A setup program is the installer module with the archive appended. A set of volumes is written
+// the same way, every volume under its own temporary name, and renamed only when all are done.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -24,6 +26,7 @@
 #include "pack/archive_writer.h"
 #include "pack/sfx_module.h"
 #include "platform/disk_file.h"
+#include "platform/paths.h"
 #include "platform/text.h"
 #include "ui/message_catalog.h"
 #include "ui/user_interface.h"
@@ -70,13 +73,120 @@ fs::path SfxModulePath(const CliRequest& request) {
     return beside;
 }
 
+// A failed Add: the next volume could not be made, or the entry could not be written.
+int FailWriting(const ArchiveWriter& writer, const std::string& volumeError,
+                const std::string& what) {
+    if (!volumeError.empty()) return Fail(ExitCode::CreateFailed, volumeError);
+    return Fail(ExitCode::NonFatal, what + ": " + writer.LastError());
+}
+
+// The name of the first volume: the archive's own with the old numbering, with ".part1" before
+// its extension with the new one (kept when it is there already). A name without extension gets
+// that of an archive or setup program.
+std::string FirstVolumeName(const std::string& archive, bool sfx, bool oldNumbering) {
+    const fs::path path = fs::u8path(archive);
+    const std::string extension = path.extension().u8string();
+    const std::string withoutExtension = archive.substr(0, archive.size() - extension.size());
+    const std::string finalExtension =
+        extension.empty() || extension == "." ? (sfx ? ".exe" : ".kvo") : extension;
+    if (oldNumbering) return withoutExtension + finalExtension;
+    const std::string stem = path.stem().u8string();
+    const size_t part = stem.rfind(".part");
+    const bool numbered = part != std::string::npos && part + 5 < stem.size() &&
+                          stem.find_first_not_of("0123456789", part + 5) == std::string::npos;
+    return withoutExtension + (numbered ? "" : ".part1") + finalExtension;
+}
+
+// The files of the archive being written, under temporary names until Commit renames them to
+// their targets; whatever is not committed is removed.
+class OutputFiles {
+public:
+    OutputFiles(std::string firstTarget, bool oldNames)
+        : nextTarget(std::move(firstTarget)), oldNumbering(oldNames) {}
+    ~OutputFiles() {
+        std::error_code ignored;
+        files.clear();
+        for (const Output& output : outputs)
+            fs::remove(output.temporary, ignored);
+    }
+
+    // Creates the next file of the set (closing the one before); null after a message in `error`.
+    DiskFile* Next(std::string& error) {
+        if (!files.empty() && !files.back()->Close()) {
+            error = "cannot close " + outputs.back().temporary.u8string();
+            return nullptr;
+        }
+        if (nextTarget.empty()) {
+            error = "the volume after " + outputs.back().target.u8string() + " has no name";
+            return nullptr;
+        }
+        Output output;
+        output.target = fs::u8path(nextTarget);
+        output.temporary = fs::u8path(nextTarget + ".kvotmp");
+        std::string narrow;
+        std::u16string wide;
+        auto file = std::make_unique<DiskFile>();
+        if (!PathToPlatformNames(output.temporary, narrow, wide)) {
+            error = "archive name too long: " + nextTarget;
+            return nullptr;
+        }
+        if (!file->Create(narrow.c_str(), wide.c_str())) {
+            error = "cannot create " + output.temporary.u8string();
+            return nullptr;
+        }
+        outputs.push_back(output);
+        files.push_back(std::move(file));
+        char name[PATH_LIMIT];
+        TextCopyBounded(name, nextTarget.c_str(), PATH_LIMIT);
+        nextTarget = nextTarget.size() < PATH_LIMIT && AdvanceVolumeName(name, oldNumbering)
+                         ? std::string(name)
+                         : std::string();
+        return files.back().get();
+    }
+
+    // Closes the last file and renames every file to its target.
+    bool Commit(std::string& error) {
+        if (!files.back()->Close()) {
+            error = "cannot close " + outputs.back().temporary.u8string();
+            return false;
+        }
+        std::error_code code;
+        for (const Output& output : outputs) {
+            fs::rename(output.temporary, output.target, code);
+            if (code) {
+                error = "cannot create " + output.target.u8string();
+                return false;
+            }
+        }
+        committed = outputs.size();
+        outputs.clear();
+        return true;
+    }
+
+    size_t Committed() const { return committed; }
+
+private:
+    struct Output {
+        fs::path target;
+        fs::path temporary;
+    };
+    std::vector<Output> outputs;
+    std::vector<std::unique_ptr<DiskFile>> files;
+    std::string nextTarget;
+    bool oldNumbering;
+    size_t committed = 0;
+};
+
 }  // namespace
 
 int RunAdd(const CliRequest& request) {
+    const bool volumes = request.volumeBytes != 0;
+    const std::string firstName =
+        volumes ? FirstVolumeName(request.archive, request.sfx, request.oldVolumeNames)
+                : request.archive;
     std::error_code code;
-    const fs::path target = fs::u8path(request.archive);
-    if (fs::exists(target, code) && !request.assumeYes)
-        return Fail(ExitCode::CreateFailed, request.archive + " exists; give -y to replace it");
+    if (fs::exists(fs::u8path(firstName), code) && !request.assumeYes)
+        return Fail(ExitCode::CreateFailed, firstName + " exists; give -y to replace it");
 
     std::string comment;
     if (!request.commentFile.empty()) {
@@ -107,14 +217,10 @@ int RunAdd(const CliRequest& request) {
     for (const std::string& warning : warnings)
         fprintf(stderr, "kvo: %s\n", warning.c_str());
 
-    const fs::path temporary = fs::u8path(request.archive + ".kvotmp");
-    std::string narrow;
-    std::u16string wide;
-    if (!PathToPlatformNames(temporary, narrow, wide))
-        return Fail(ExitCode::CreateFailed, "archive name too long: " + request.archive);
-    DiskFile archive;
-    if (!archive.Create(narrow.c_str(), wide.c_str()))
-        return Fail(ExitCode::CreateFailed, "cannot create " + temporary.u8string());
+    OutputFiles outputs(firstName, request.oldVolumeNames);
+    DiskFile* first = outputs.Next(error);
+    if (first == nullptr) return Fail(ExitCode::CreateFailed, error);
+    DiskFile& archive = *first;
 
     if (request.sfx) {
         if (!WriteSfxModule(archive, SfxModulePath(request), error))
@@ -141,17 +247,21 @@ int RunAdd(const CliRequest& request) {
     }
     settings.filter = request.filter;
     ArchiveWriter writer(archive);
+    std::string volumeError;
+    if (volumes) {
+        writer.SplitIntoVolumes(request.volumeBytes, !request.oldVolumeNames,
+                                [&outputs, &volumeError] { return outputs.Next(volumeError); });
+    }
     EncryptionSettings encryption;
     encryption.password = password.text;
     encryption.headers = request.encryptHeaders;
     writer.Begin(settings.solid ? ARC_IS_SOLID : 0, encryption);
     if (!comment.empty() && !writer.AddComment(comment))
-        return Fail(ExitCode::NonFatal, "comment: " + writer.LastError());
+        return FailWriting(writer, volumeError, "comment");
     for (const InputEntry& entry : entries) {
         const std::string shown = Utf8Name(entry.info.name);
         if (entry.info.isFolder) {
-            if (!writer.AddFolder(entry.info))
-                return Fail(ExitCode::NonFatal, shown + ": " + writer.LastError());
+            if (!writer.AddFolder(entry.info)) return FailWriting(writer, volumeError, shown);
             continue;
         }
         std::string sourceNarrow;
@@ -162,16 +272,13 @@ int RunAdd(const CliRequest& request) {
             return Fail(ExitCode::OpenFailed, "cannot open " + entry.path.u8string());
         ShowMessage("Adding %s", shown.c_str());
         if (!writer.AddFile(entry.info, source, settings))
-            return Fail(ExitCode::NonFatal, entry.path.u8string() + ": " + writer.LastError());
+            return FailWriting(writer, volumeError, entry.path.u8string());
     }
     writer.Finish();
-    if (!archive.Close()) return Fail(ExitCode::Fatal, "cannot close " + temporary.u8string());
-
-    fs::rename(temporary, target, code);
-    if (code) {
-        fs::remove(temporary, code);
-        return Fail(ExitCode::CreateFailed, "cannot create " + request.archive);
-    }
+    if (!outputs.Commit(error)) return Fail(ExitCode::CreateFailed, error);
+    if (volumes)
+        ShowMessage("Volumes: %d, the first is %s", static_cast<int>(outputs.Committed()),
+                    firstName.c_str());
     ShowMessage("Done: %d entries", static_cast<int>(entries.size()));
     return static_cast<int>(ExitCode::Done);
 }

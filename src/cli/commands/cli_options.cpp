@@ -1,12 +1,15 @@
 // cli/commands/cli_options.cpp - the command line of kvo, parsed into one request.
 #include "cli/commands/cli_options.h"
 
+#include <cstdint>
+
 #include "crypt/key_setup.h"
 #include "pack/ppm_encoder.h"
 
 const char* const CLI_USAGE =
     "usage: kvo a [-m0..-m5] [-s] [--filter=F] [--ppm=auto|off|ORDER:MiB] [-z SCRIPT]\n"
-    "             [-p[PW]|-hp[PW]] [--sfx[=MODULE]] [-y] ARCHIVE FILES...\n"
+    "             [-p[PW]|-hp[PW]] [--sfx[=MODULE]] [-v SIZE [--old-names]] [-y] ARCHIVE\n"
+    "             FILES...\n"
     "                                  add files and folders to a new archive or setup program\n"
     "       kvo x [-y] [-o+|-o-] [-p[PW]] ARCHIVE [DEST]  extract into DEST (default: here)\n"
     "       kvo l [-p[PW]] ARCHIVE                        list the entries\n"
@@ -29,6 +32,9 @@ const char* const CLI_USAGE =
     "         then the archive\n"
     "  --lang=FILE  with --sfx: put the message block FILE (translations) before the archive\n"
     "  --dialogs    lang-template: add each dialog's size entry and the layout entry\n"
+    "  -v   split the archive into volumes of at most SIZE bytes (suffix k, m or g: KiB, MiB,\n"
+    "       GiB), named ARCHIVE.part1.kvo, .part2.kvo ... (a setup program's first part .exe)\n"
+    "  --old-names  name the volumes ARCHIVE.kvo (or .exe), .k00, .k01 ...\n"
     "  -y   a: replace an existing archive; x: replace existing files (as -o+)\n"
     "  -o+  replace existing files; -o- keep them (x); otherwise kvo asks on a terminal\n"
     "       kvo --help | --version\n";
@@ -75,6 +81,41 @@ bool TakePpmOption(const std::string& option, CliRequest& request, std::string& 
     return true;
 }
 
+// A volume size: a decimal count of bytes with an optional k, m or g (binary multiples).
+bool ParseVolumeSize(const std::string& text, uint64_t& bytes) {
+    if (text.empty() || text[0] < '0' || text[0] > '9') return false;
+    uint64_t value = 0;
+    size_t at = 0;
+    for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; at++) {
+        if (value > (UINT64_MAX - 9) / 10) return false;
+        value = value * 10 + static_cast<uint64_t>(text[at] - '0');
+    }
+    int shift = 0;
+    if (at + 1 == text.size()) {
+        switch (text[at]) {
+        case 'k':
+        case 'K':
+            shift = 10;
+            break;
+        case 'm':
+        case 'M':
+            shift = 20;
+            break;
+        case 'g':
+        case 'G':
+            shift = 30;
+            break;
+        default:
+            return false;
+        }
+    } else if (at != text.size()) {
+        return false;
+    }
+    if (value == 0 || value > (UINT64_MAX >> shift)) return false;
+    bytes = value << shift;
+    return true;
+}
+
 bool ParseOption(const std::vector<std::string>& args, size_t& at, CliRequest& request,
                  std::string& error) {
     const std::string& option = args[at];
@@ -96,6 +137,19 @@ bool ParseOption(const std::vector<std::string>& args, size_t& at, CliRequest& r
     }
     if (adding && option == "-s") {
         request.solid = true;
+        return true;
+    }
+    if (adding && option.compare(0, 2, "-v") == 0) {
+        const std::string size =
+            option.size() > 2 ? option.substr(2) : (at + 1 < args.size() ? args[++at] : "");
+        if (!ParseVolumeSize(size, request.volumeBytes)) {
+            error = "option -v needs a volume size such as 700m, 64k or 1000000";
+            return false;
+        }
+        return true;
+    }
+    if (adding && option == "--old-names") {
+        request.oldVolumeNames = true;
         return true;
     }
     if ((adding || extracting) && option == "-y") {
@@ -201,6 +255,10 @@ bool ParseCommandLine(const std::vector<std::string>& args, CliRequest& request,
     request.files.assign(names.begin() + 1, names.end());
     if (request.command == CliCommand::Add && request.files.empty()) {
         error = "no files to add";
+        return false;
+    }
+    if (request.oldVolumeNames && request.volumeBytes == 0) {
+        error = "option --old-names needs -v";
         return false;
     }
     if (request.command == CliCommand::Extract && !request.files.empty()) {

@@ -5,6 +5,7 @@
 // with a message, never guessed at.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,8 @@ struct CliRequest {
     std::string sfxModule;        // empty: the module beside the kvo program
     std::string langFile;         // --lang=FILE (a, with --sfx): the message block to carry
     bool layoutEntries = false;   // --dialogs (lang-template): the scale and layout entries too
+    uint64_t volumeBytes = 0;     // -v SIZE (a): volumes of at most this size; 0: one file
+    bool oldVolumeNames = false;  // --old-names (a): name.kvo, name.k00 ... not name.partN.kvo
     std::string archive;
     std::vector<std::string> files;  // a: what to add
     std::string destination;         // x: the folder to extract into (empty: the current one)

@@ -8,6 +8,7 @@
 #include "cli/commands/console_archive.h"
 #include "extract/comment_reader.h"
 #include "extract/error_report.h"
+#include "extract/volume_switch.h"
 
 namespace {
 
@@ -50,22 +51,44 @@ int RunList(const CliRequest& request) {
     uint64_t files = 0;
     uint64_t totalSize = 0;
     uint64_t totalPacked = 0;
-    while (reader.ReadBlock() > 0) {
-        if (reader.currentType == BLOCK_END) break;
+    // An entry cut at volume ends is listed once, at its last part, whose header carries the CRC
+    // of the whole file; its packed size is that of all parts.
+    int64_t packedInEarlierParts = 0;
+    bool cutEntry = false;
+    for (;;) {
+        if (reader.ReadBlock() <= 0) {
+            if (!cutEntry || !ContinueInNextVolume(reader, 'L')) break;
+            cutEntry = false;
+            continue;
+        }
+        if (reader.currentType == BLOCK_END) {
+            if ((reader.endHeader.flags & END_MORE_VOLUMES) == 0 ||
+                !ContinueInNextVolume(reader, 'L'))
+                break;
+            continue;
+        }
         if (reader.currentType == BLOCK_FILE) {
             const FileEntry& entry = reader.fileEntry;
+            cutEntry = (entry.flags & FILE_CONT_NEXT) != 0;
+            if (cutEntry) {
+                packedInEarlierParts += entry.packSize;
+                reader.SkipBlock();
+                continue;
+            }
+            const int64_t packSize = packedInEarlierParts + entry.packSize;
+            packedInEarlierParts = 0;
             const bool isFolder = reader.IsDirectoryEntry();
             const CalendarTime& time = entry.modified;
             printf("%14" PRId64 " %14" PRId64 "  %04d-%02d-%02d %02d:%02d:%02d  %-10s %08" PRIX32
                    "  %s%s%s\n",
-                   entry.unpSize, entry.packSize, time.year, time.month, time.day, time.hour,
-                   time.minute, time.second, AttributeText(entry, isFolder).c_str(), entry.fileCrc,
+                   entry.unpSize, packSize, time.year, time.month, time.day, time.hour, time.minute,
+                   time.second, AttributeText(entry, isFolder).c_str(), entry.fileCrc,
                    (entry.flags & FILE_ENCRYPTED) != 0 ? "*" : "", DisplayName(entry).c_str(),
                    isFolder ? "\\" : "");
             if (!isFolder) {
                 files++;
                 totalSize += static_cast<uint64_t>(entry.unpSize);
-                totalPacked += static_cast<uint64_t>(entry.packSize);
+                totalPacked += static_cast<uint64_t>(packSize);
             }
         }
         reader.SkipBlock();

@@ -9,6 +9,7 @@
 #include "extract/error_report.h"
 #include "extract/installer_state.h"
 #include "extract/packed_stream.h"
+#include "extract/volume_switch.h"
 #include "ui/string_table.h"
 #include "ui/user_interface.h"
 #include "unpack/lz_decoder.h"
@@ -63,7 +64,21 @@ int RunTest(const CliRequest& request) {
     decoder.SetWindow(nullptr);
 
     int tested = 0;
-    while (reader.ReadBlock() > 0 && reader.currentType != BLOCK_END) {
+    for (;;) {
+        // The set goes on after an end block that says so, and after a volume that ends inside
+        // an entry's data.
+        if (reader.ReadBlock() <= 0) {
+            if (!stream.continuesInNextVolume) break;
+            stream.continuesInNextVolume = false;
+            if (!ContinueInNextVolume(reader, 'T')) break;
+            continue;
+        }
+        if (reader.currentType == BLOCK_END) {
+            if ((reader.endHeader.flags & END_MORE_VOLUMES) == 0 ||
+                !ContinueInNextVolume(reader, 'T'))
+                break;
+            continue;
+        }
         if (reader.currentType == BLOCK_FILE && !reader.IsDirectoryEntry() &&
             (reader.fileEntry.flags & FILE_CONT_PREV) == 0) {
             const FileEntry& entry = reader.fileEntry;

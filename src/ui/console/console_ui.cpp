@@ -135,14 +135,16 @@ bool RunRenamePrompt(char* name) {
 
 int AskNextVolume(char* volumeName) {
     EraseProgress();
-    fprintf(stderr, "The next volume is required: %s\n"
-                    "Press Enter to try again, type another name, or end the input to cancel: ",
+    fprintf(stderr,
+            "The next volume is required: %s\n"
+            "Press Enter to try again, type its path, or q to give up: ",
             volumeName);
     char line[PATH_LIMIT];
     if (!ReadAnswer(line, sizeof line)) {
         fputc('\n', stderr);
         return 0;
     }
+    if ((line[0] == 'q' || line[0] == 'Q') && line[1] == 0) return 0;
     if (line[0] != 0) strcpy(volumeName, line);
     return 1;
 }
