@@ -75,11 +75,13 @@ make_setup() {
   cat "$module" "$dir/archive.kvo" >"$dir/setup.exe"
 }
 
-# start_setup NAME [ARGS...]: starts the setup program in its folder; sets setup_pid.
+# start_setup NAME [ARGS...]: starts the setup program in its folder (setup.exe, or the first
+# volume setup.part1.exe of a set); sets setup_pid.
 start_setup() {
-  local dir=$work/$1
+  local dir=$work/$1 program=setup.exe
   shift
-  (cd "$dir" && exec "$wine_run" "$dir/setup.exe" "$@") >"$dir/run.log" 2>&1 &
+  [ -e "$dir/setup.part1.exe" ] && program=setup.part1.exe
+  (cd "$dir" && exec "$wine_run" "$dir/$program" "$@") >"$dir/run.log" 2>&1 &
   setup_pid=$!
 }
 
@@ -817,6 +819,113 @@ if lang_setup scale "$work/scale.txt" "" && lang_setup rtl "$work/rtl.txt" ""; t
     fail "the mirrored start dialog did not appear"
   fi
   expect_exit 255
+fi
+end
+
+# ---- Volumes -------------------------------------------------------------------------------------
+
+# make_volumes NAME: WORK/NAME/setup.part1.exe, .part2.kvo and .part3.kvo from kvo a --sfx -v,
+# each at most the module's size and 40,000 bytes (the module counts in the first volume); the
+# payload holds a file that is cut over all three.
+make_volumes() {
+  local dir=$work/$1
+  rm -rf "$dir" && mkdir -p "$dir/payload"
+  echo "payload of $1" >"$dir/payload/readme.txt"
+  head -c 90000 /dev/urandom >"$dir/payload/big.bin"
+  printf 'Title=Zovex E2E Volumes\r\n' >"$dir/script.txt"
+  local size=$(($(stat -c %s "$module") + 40000))
+  (cd "$dir/payload" && run_kvo a -m0 -y -v "$size" "--sfx=$(winpath_for_kvo "$module")" \
+    -z ../script.txt ../setup.exe readme.txt big.bin) >"$dir/kvo.log" 2>&1 ||
+    { fail "kvo could not pack the volumes: $(tail -3 "$dir/kvo.log")"; return 1; }
+  for volume in setup.part1.exe setup.part2.kvo setup.part3.kvo; do
+    [ -e "$dir/$volume" ] || { fail "no $volume: $(ls "$dir")"; return 1; }
+  done
+  [ -e "$dir/setup.part4.kvo" ] && { fail "more than three volumes"; return 1; }
+  return 0
+}
+
+# kvo.exe under Wine takes Windows names; a host kvo takes host paths.
+winpath_for_kvo() {
+  case "$kvo" in
+    *.exe) winpath "$1" ;;
+    *) echo "$1" ;;
+  esac
+}
+
+installed_whole() {
+  cmp -s "$work/$1/payload/readme.txt" "$work/$1/readme.txt" &&
+    cmp -s "$work/$1/payload/big.bin" "$work/$1/big.bin"
+}
+
+begin "a setup program of three volumes installs byte-exact silently"
+if make_volumes volumes; then
+  start_setup volumes /s
+  expect_exit 0
+  installed_whole volumes || fail "the files were not installed whole"
+  # The same set on Linux: kvo x of the host build.
+  host_kvo=$source_dir/build/host-asan/src/cli/kvo
+  [ -x "$host_kvo" ] || host_kvo=$source_dir/build/host/src/cli/kvo
+  if [ -x "$host_kvo" ]; then
+    "$host_kvo" x "$work/volumes/setup.part1.exe" "$work/volumes/linux" >"$work/volumes/linux.log" 2>&1 ||
+      fail "kvo x on Linux: $(tail -3 "$work/volumes/linux.log")"
+    cmp -s "$work/volumes/payload/big.bin" "$work/volumes/linux/big.bin" || fail "kvo x on Linux: big.bin differs"
+  else
+    echo "note [$case_name]: no host kvo built; the Linux extraction is not checked here"
+  fi
+fi
+end
+
+begin "next-volume prompt: Browse opens the file browser; a path typed in is taken"
+if make_volumes volprompt; then
+  mkdir -p "$work/volprompt/moved"
+  mv "$work/volprompt/setup.part2.kvo" "$work/volprompt/setup.part3.kvo" "$work/volprompt/moved/"
+  start_setup volprompt /s
+  if probe "Next volume is required"; then
+    screenshot next_volume_prompt
+    [ "$(field text101)" = "$(winpath "$work/volprompt/setup.part2.kvo")" ] ||
+      fail "volume name: $(field text101)"
+    press "Next volume is required" alt+b
+    if probe "Next volume"; then
+      screenshot next_volume_browse
+      press "Next volume" Escape
+    else
+      fail "no file browser"
+    fi
+    probe "Next volume is required" || fail "the prompt did not come back after Browse"
+    set_text "Next volume is required" 101 "$(winpath "$work/volprompt/moved/setup.part2.kvo")"
+    press "Next volume is required" Return
+  else
+    fail "no next-volume prompt"
+  fi
+  # The third volume is found beside the second.
+  expect_exit 0
+  installed_whole volprompt || fail "the files were not installed whole"
+fi
+end
+
+begin "next-volume prompt: Cancel fails the cut file; Close ends with 3"
+if make_volumes volcancel; then
+  mv "$work/volcancel/setup.part2.kvo" "$work/volcancel/elsewhere.kvo"
+  start_setup volcancel /s
+  if probe "Next volume is required"; then
+    press "Next volume is required" Escape
+  else
+    fail "no next-volume prompt"
+  fi
+  if probe "Error"; then press "Error" Return; else fail "no summary message box"; fi
+  if probe "Zovex E2E Volumes"; then
+    screenshot next_volume_cancelled
+    case "$(field text103)" in
+      *"The required volume is absent\nCRC failed in big.bin"*) ;;
+      *) fail "log: $(field text103)" ;;
+    esac
+    press "Zovex E2E Volumes" Return
+  else
+    fail "the log was not shown"
+  fi
+  expect_exit 3
+  [ -e "$work/volcancel/big.bin" ] && fail "big.bin was left behind"
+  cmp -s "$work/volcancel/payload/readme.txt" "$work/volcancel/readme.txt" || fail "readme.txt was not installed"
 fi
 end
 
