@@ -825,13 +825,13 @@ end
 # ---- Volumes -------------------------------------------------------------------------------------
 
 # make_volumes NAME: WORK/NAME/setup.part1.exe, .part2.kvo and .part3.kvo from kvo a --sfx -v,
-# each at most the module's size and 40,000 bytes (the module counts in the first volume); the
-# payload holds a file that is cut over all three.
+# each at most the module's size and 40,000 bytes. The module counts in the first volume, which
+# leaves 40,000 bytes of archive there; the payload holds a file that is cut over all three.
 make_volumes() {
   local dir=$work/$1
   rm -rf "$dir" && mkdir -p "$dir/payload"
   echo "payload of $1" >"$dir/payload/readme.txt"
-  head -c 90000 /dev/urandom >"$dir/payload/big.bin"
+  head -c 300000 /dev/urandom >"$dir/payload/big.bin"
   printf 'Title=Zovex E2E Volumes\r\n' >"$dir/script.txt"
   local size=$(($(stat -c %s "$module") + 40000))
   (cd "$dir/payload" && run_kvo a -m0 -y -v "$size" "--sfx=$(winpath_for_kvo "$module")" \

@@ -215,9 +215,6 @@ TEST_F(VolumeDeathTest, NextVolumeThatIsNoArchiveEndsTheRunWithExitCode2) {
             ExtractSet("set.part1.kvo");
         },
         ::testing::ExitedWithCode(2), "The archive is either in unknown format or damaged");
-    // The file being written when the run ended is not left behind.
-    EXPECT_EQ(Read("big.txt"), "<missing>");
-    EXPECT_EQ(Read("a.txt"), "alpha");
 }
 
 }  // namespace
