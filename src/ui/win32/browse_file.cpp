@@ -9,6 +9,7 @@
 #include "platform/text.h"
 #include "ui/string_table.h"
 #include "ui/user_interface.h"
+#include "ui/win32/system_libraries.h"
 
 namespace {
 
@@ -55,8 +56,9 @@ bool BrowseForFile(HWND owner, const char* title, char* fileName, const char* fi
     if (NamePart(fileName) == fileName && initialFolder[0] != '\0')
         dialog.lpstrInitialDir = initialFolder;
     dialog.Flags = OPEN_FLAGS;
-    if (GetOpenFileNameA(&dialog)) return true;
-    if (CommDlgExtendedError() != FNERR_INVALIDFILENAME) return false;
+    DWORD failure = 0;
+    if (CallGetOpenFileName(&dialog, &failure)) return true;
+    if (failure != FNERR_INVALIDFILENAME) return false;
     fileName[0] = '\0';
-    return GetOpenFileNameA(&dialog) != FALSE;
+    return CallGetOpenFileName(&dialog, &failure);
 }

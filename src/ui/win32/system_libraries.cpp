@@ -14,6 +14,8 @@ using SetDllDirectoryAFn = BOOL(WINAPI*)(LPCSTR pathName);
 using InitCommonControlsFn = void(WINAPI*)();
 using InitCommonControlsExFn = BOOL(WINAPI*)(const INITCOMMONCONTROLSEX* init);
 using ShAutoCompleteFn = HRESULT(WINAPI*)(HWND edit, DWORD flags);
+using GetOpenFileNameAFn = BOOL(WINAPI*)(OPENFILENAMEA* dialog);
+using CommDlgExtendedErrorFn = DWORD(WINAPI*)();
 
 constexpr DWORD LOAD_LIBRARY_SEARCH_SYSTEM32_FLAG = 0x00000800;
 
@@ -26,6 +28,7 @@ const char* const LATE_SYSTEM_LIBRARIES[] = {
 };
 
 ShAutoCompleteFn g_shAutoComplete;
+HMODULE g_commonDialogs;  // comdlg32 once the open-file dialog was first asked for
 
 // GetProcAddress with the function's declared type.
 template <typename Function>
@@ -76,6 +79,19 @@ HMODULE LoadCommonControls(DWORD classMask) {
         initEx(&request);
     }
     return library;
+}
+
+bool CallGetOpenFileName(OPENFILENAMEA* dialog, DWORD* extendedError) {
+    *extendedError = 0;
+    if (g_commonDialogs == nullptr) g_commonDialogs = LoadLibraryA("comdlg32.dll");
+    HMODULE library = g_commonDialogs;
+    if (library == nullptr) return false;
+    auto open = LookUp<GetOpenFileNameAFn>(library, "GetOpenFileNameA");
+    if (open == nullptr) return false;
+    if (open(dialog)) return true;
+    auto lastError = LookUp<CommDlgExtendedErrorFn>(library, "CommDlgExtendedError");
+    if (lastError != nullptr) *extendedError = lastError();
+    return false;
 }
 
 bool CallShAutoComplete(HWND edit, DWORD flags) {

@@ -9,6 +9,8 @@
 
 #include <windows.h>
 
+#include <commdlg.h>
+
 // Called first thing at entry: restricts the library search to the system folder. Where
 // SetDefaultDllDirectories is missing (Windows before 7 without update KB2533623), preloads by
 // full path the libraries that the shell and the common controls would otherwise load late
@@ -24,6 +26,13 @@ HMODULE LoadSystemLibrary(const char* name);
 // looked for beside the program before the search is restricted. Returns the library, to be
 // freed when the dialogs are gone; null when it could not be loaded.
 HMODULE LoadCommonControls(DWORD classMask);
+
+// The open-file dialog: GetOpenFileNameA of comdlg32, and on failure its CommDlgExtendedError in
+// *extendedError (0 when the dialog was cancelled). The library is loaded on first use, by name
+// once the search is restricted, and kept; the module does not import it, because comdlg32
+// brings the common controls (and what they load) in before the program starts. False when the
+// dialog did not end with OK, the library or function missing included.
+bool CallGetOpenFileName(OPENFILENAMEA* dialog, DWORD* extendedError);
 
 // SHAutoComplete of shlwapi.dll, looked up only while shlwapi is already loaded in the process;
 // a failed lookup is tried again on the next call. False when the function is not available.
