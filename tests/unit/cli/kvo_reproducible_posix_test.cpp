@@ -18,7 +18,9 @@ namespace {
 // Sets an environment variable for the life of the object.
 class ScopedEnvironment {
 public:
-    ScopedEnvironment(const char* name, const char* value) : name(name) { setenv(name, value, 1); }
+    ScopedEnvironment(const char* variable, const char* value) : name(variable) {
+        setenv(variable, value, 1);
+    }
     ~ScopedEnvironment() { unsetenv(name); }
 
 private:
