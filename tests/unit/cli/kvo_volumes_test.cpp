@@ -104,6 +104,10 @@ TEST(KvoVolumes, PayloadRoundTripsThroughSetsOfVolumes) {
     fs::create_directories(tree);
     fs::copy(app / "config", tree / "config", fs::copy_options::recursive);
     fs::copy(app / "doc" / "html" / "images" / "dh-tree.png", tree / "dh-tree.png");
+    // The corpus is read-only; so would the extracted copies be, and Windows removes no
+    // read-only file when the next case clears its output.
+    for (const fs::directory_entry& item : fs::recursive_directory_iterator(tree))
+        fs::permissions(item.path(), fs::perms::owner_write, fs::perm_options::add);
     const uint64_t pictureBytes = fs::file_size(tree / "dh-tree.png");
     constexpr uint64_t VOLUME_BYTES = 48 << 10;
     ASSERT_GT(pictureBytes, 2 * VOLUME_BYTES);
