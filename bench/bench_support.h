@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "crypt/crc32.h"
+#include "unpack/lz_decoder.h"
 
 inline double Seconds() {
     using Clock = std::chrono::steady_clock;
@@ -87,3 +88,26 @@ inline double BestOfThree(const std::string& command) {
 
 inline double MBps(size_t bytes, double seconds) { return seconds > 0 ? bytes / seconds / 1e6 : 0; }
 
+// Decodes packed (one non-solid entry of version 29) three times and returns the best time in
+// seconds; *ok tells whether every run gave exactly data.
+inline double BestDecodeSeconds(const std::vector<uint8_t>& data, const std::vector<uint8_t>& packed,
+                                bool* ok) {
+    const uint32_t expectedCrc = Crc32Update(CRC32_INIT, data.data(), data.size());
+    double best = 1e30;
+    *ok = true;
+    LzDecoder decoder;
+    CheckedOutput sink;
+    decoder.Create(PackedIo{&sink, CheckedOutput::Read, CheckedOutput::Write});
+    decoder.SetWindow(nullptr);
+    for (int trial = 0; trial < 3; trial++) {
+        sink = CheckedOutput{};
+        sink.expected = &data;
+        sink.packed = &packed;
+        decoder.SetUnpackedSize(int64_t(data.size()));
+        const double t0 = Seconds();
+        decoder.Decode(29, false);
+        best = std::min(best, Seconds() - t0);
+        *ok &= sink.same && sink.written == data.size() && sink.crc == expectedCrc;
+    }
+    return best;
+}

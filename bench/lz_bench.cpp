@@ -51,23 +51,7 @@ OurRun RunOurs(const std::vector<uint8_t>& data, int level, bool decode) {
     run.encodeSeconds = Seconds() - start;
     run.packedSize = packed.size();
     if (!decode) return run;
-    const uint32_t expectedCrc = Crc32Update(CRC32_INIT, data.data(), data.size());
-    run.decodeSeconds = 1e30;
-    run.roundTripOk = true;
-    LzDecoder decoder;
-    CheckedOutput sink;
-    decoder.Create(PackedIo{&sink, CheckedOutput::Read, CheckedOutput::Write});
-    decoder.SetWindow(nullptr);
-    for (int trial = 0; trial < 3; trial++) {
-        sink = CheckedOutput{};
-        sink.expected = &data;
-        sink.packed = &packed;
-        decoder.SetUnpackedSize(int64_t(data.size()));
-        const double t0 = Seconds();
-        decoder.Decode(29, false);
-        run.decodeSeconds = std::min(run.decodeSeconds, Seconds() - t0);
-        run.roundTripOk &= sink.same && sink.written == data.size() && sink.crc == expectedCrc;
-    }
+    run.decodeSeconds = BestDecodeSeconds(data, packed, &run.roundTripOk);
     return run;
 }
 

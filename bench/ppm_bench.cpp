@@ -45,23 +45,8 @@ bool RunOurs(const std::vector<uint8_t>& data, const PpmParams& params, Row& row
     row.oursEncode = MBps(data.size(), Seconds() - start);
     row.ours = packed.size();
 
-    const uint32_t expectedCrc = Crc32Update(CRC32_INIT, data.data(), data.size());
-    double best = 1e30;
-    bool ok = true;
-    LzDecoder decoder;
-    CheckedOutput sink;
-    decoder.Create(PackedIo{&sink, CheckedOutput::Read, CheckedOutput::Write});
-    decoder.SetWindow(nullptr);
-    for (int trial = 0; trial < 3; trial++) {
-        sink = CheckedOutput{};
-        sink.expected = &data;
-        sink.packed = &packed;
-        decoder.SetUnpackedSize(int64_t(data.size()));
-        const double t0 = Seconds();
-        decoder.Decode(29, false);
-        best = std::min(best, Seconds() - t0);
-        ok &= sink.same && sink.written == data.size() && sink.crc == expectedCrc;
-    }
+    bool ok;
+    const double best = BestDecodeSeconds(data, packed, &ok);
     row.oursDecode = MBps(data.size(), best);
     return ok;
 }
