@@ -5,7 +5,8 @@
 // Ours: one PPM block per input as `kvo a -m5` writes it for a text file (PpmEncoder; the archive
 // headers add about 60 bytes per file), decoded by LzDecoder through the CRC-32 and a compare,
 // best of three. python3-ppmd encodes and decodes the same bytes at the same order and memory in
-// one python run, timed inside python around its calls only. xz and zstd run single-threaded on
+// one python run, timed inside python around its calls only; when that is not order 8 with
+// 64 MiB, a second run at those settings gives the peer's size at its customary configuration. xz and zstd run single-threaded on
 // the same files. MB is 10^6 bytes.
 //
 // Usage: ppm_bench [--order N] [--memory MiB] [--no-peers] [CORPUS_DIR]
@@ -29,8 +30,9 @@ struct Row {
     size_t ours = 0;
     double oursEncode = 0;  // MB/s
     double oursDecode = 0;
-    size_t python = 0;
+    size_t python = 0;  // at the same order and memory as ours
     double pythonDecode = 0;
+    size_t python8 = 0;  // at order 8, 64 MiB
     size_t xz = 0;
     size_t zstd = 0;
 };
@@ -51,8 +53,11 @@ bool RunOurs(const std::vector<uint8_t>& data, const PpmParams& params, Row& row
     return ok;
 }
 
-// python3-ppmd: packed size and decoding speed (MB/s) at the same order and memory.
-bool RunPython(const std::string& file, const PpmParams& params, Row& row) {
+constexpr PpmParams PEER_CUSTOMARY_PARAMS = {8, 64};
+
+// python3-ppmd: packed size and decoding speed (MB/s of bytes) at params.
+bool RunPython(const std::string& file, const PpmParams& params, size_t bytes, size_t& packedSize,
+               double& decodeMBps) {
     const std::string script =
         "import io, sys, time, ppmd\n"
         "d = open(sys.argv[1], 'rb').read()\n"
@@ -75,8 +80,8 @@ bool RunPython(const std::string& file, const PpmParams& params, Row& row) {
     double seconds = 0;
     char same[8] = {};
     if (!got || sscanf(line, "%zu %lf %7s", &packed, &seconds, same) != 3) return false;
-    row.python = packed;
-    row.pythonDecode = MBps(row.bytes, seconds);
+    packedSize = packed;
+    decodeMBps = MBps(bytes, seconds);
     return strcmp(same, "True") == 0;
 }
 
@@ -139,7 +144,14 @@ int main(int argc, char** argv) {
         fprintf(stderr, "%s: ours %zu bytes, %.2f MB/s packing, %.2f MB/s unpacking\n",
                 name.c_str(), row.ours, row.oursEncode, row.oursDecode);
         if (peers) {
-            if (!RunPython(file, params, row)) {
+            bool pythonOk = RunPython(file, params, row.bytes, row.python, row.pythonDecode);
+            row.python8 = row.python;
+            if (pythonOk && (params.order != PEER_CUSTOMARY_PARAMS.order ||
+                             params.memoryMiB != PEER_CUSTOMARY_PARAMS.memoryMiB)) {
+                double unused;
+                pythonOk = RunPython(file, PEER_CUSTOMARY_PARAMS, row.bytes, row.python8, unused);
+            }
+            if (!pythonOk) {
                 fprintf(stderr, "ppm_bench: python3-ppmd failed on %s\n", name.c_str());
                 return 1;
             }
@@ -157,17 +169,18 @@ int main(int argc, char** argv) {
 
     printf("\nPPM order %d, %u MiB model (sizes in bytes; ratio = packed / input)\n", params.order,
            params.memoryMiB);
-    printf("%-10s %10s %18s %18s %18s %18s %8s\n", "input", "bytes", "ours", "python3-ppmd",
-           "xz -9", "zstd -19", "ours/xz");
+    printf("%-10s %10s %18s %18s %18s %18s %18s %8s\n", "input", "bytes", "ours",
+           "python3-ppmd", "python3-ppmd 8/64", "xz -9", "zstd -19", "ours/xz");
     for (const Row& r : rows) {
         auto cell = [&](size_t s) {
             char text[32];
             snprintf(text, sizeof text, "%9zu (%.4f)", s, double(s) / double(r.bytes));
             return std::string(text);
         };
-        printf("%-10s %10zu %18s %18s %18s %18s %8.3f\n", r.name.c_str(), r.bytes,
-               cell(r.ours).c_str(), cell(r.python).c_str(), cell(r.xz).c_str(),
-               cell(r.zstd).c_str(), r.xz ? double(r.ours) / double(r.xz) : 0.0);
+        printf("%-10s %10zu %18s %18s %18s %18s %18s %8.3f\n", r.name.c_str(), r.bytes,
+               cell(r.ours).c_str(), cell(r.python).c_str(), cell(r.python8).c_str(),
+               cell(r.xz).c_str(), cell(r.zstd).c_str(),
+               r.xz ? double(r.ours) / double(r.xz) : 0.0);
     }
     printf("\nDecoding speed (MB/s of output)\n%-10s %12s %14s %8s\n", "input", "ours",
            "python3-ppmd", "ratio");

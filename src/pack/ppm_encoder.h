@@ -19,10 +19,11 @@ struct PpmParams {
     uint32_t memoryMiB = 0;  // 1..PPM_MAX_MEMORY_MIB
 };
 
-// Order 8 with a 64 MiB model: 64 MiB is what a 32-bit installer can always find, and at these
-// settings the same model packs the corpus's text documents to 0.155 of their size (python3-ppmd,
-// 2026-12). bench/ppm_bench measures ours beside it.
-constexpr PpmParams PPM_DEFAULT_PARAMS = {8, 64};
+// Order 12 with a 64 MiB model: 64 MiB is what a 32-bit installer can always find. Measured with
+// bench/ppm_bench on the corpus's text class: order 8 packs it 4.7% smaller than xz -9, order 12
+// 9.7% and order 16 10.9%, at the same decoding speed within the noise; order 12 keeps the model
+// further from a restart on large solid text.
+constexpr PpmParams PPM_DEFAULT_PARAMS = {12, 64};
 
 // The order code a block header carries for order, or -1 when no code gives that order.
 int PpmOrderCode(int order);

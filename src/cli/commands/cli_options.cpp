@@ -18,7 +18,7 @@ const char* const CLI_USAGE =
     "  -m0  store; -m1 fastest .. -m5 best packing (default -m3)\n"
     "  -s   solid: the files are packed as one stream\n"
     "  --ppm  the PPM model packs text tighter than LZ. auto (default): text-like files at -m4\n"
-    "         and -m5, order 8 with a 64 MiB model (extracting needs as much memory); off:\n"
+    "         and -m5, order 12 with a 64 MiB model (extracting needs as much memory); off:\n"
     "         never; ORDER:MiB: every file, order 2-16 or 19, 22 .. 64, model 1-256 MiB\n"
     "  --filter=auto   filters chosen by content from -m3 on: x86 code, 24-bit bitmaps, PCM audio\n"
     "  --filter=none   no filters\n"
