@@ -189,9 +189,7 @@ void ExtractFileData(ExtractSession& session, ArchiveReader& reader, DiskFile& o
         g_errorReport.RecordCode(ExitCode::DataDamaged);
     }
     if (work.testRun || broken) return;  // a broken file stays open: its DiskFile deletes it
-    output.SetTimes(&entry.modified, nullptr, nullptr);
-    output.Close();
-    output.SetAttributes(entry.attributes);
+    output.CloseWithTimeAndAttributes(&entry.modified, entry.attributes);
     if (entry.hostOs == HOST_UNIX) {
         ApplyUnixMode(session.outputName, WideOrNull(session.outputWideName), work.unixMode);
     }

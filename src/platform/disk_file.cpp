@@ -188,6 +188,21 @@ bool DiskFile::SetTimes(const CalendarTime* modified, const CalendarTime* create
 
 bool DiskFile::SetAttributes(uint32_t attributes) { return SetAttributesByName(name, wideName, attributes); }
 
+bool DiskFile::CloseWithTimeAndAttributes(const CalendarTime* modified, uint32_t attributes) {
+    // Opening the file by name again costs more than the rest of a small file's writing (under
+    // Wine each open and close is a round trip to the server, bench/install_bench.sh, 2026-12-13).
+    const bool timePresent = IsTimePresent(modified);
+    const FileTime modifiedTime = timePresent ? modified->ToFileTime() : 0;
+    if (IsOpen() &&
+        NativeSetModifiedAndAttributes(handle, timePresent ? &modifiedTime : nullptr, attributes)) {
+        return Close();
+    }
+    SetTimes(modified, nullptr, nullptr);
+    const bool closed = Close();
+    SetAttributes(attributes);
+    return closed;
+}
+
 bool DiskFile::IsCharDeviceOrPipe() const { return IsOpen() && NativeIsCharDeviceOrPipe(handle); }
 
 bool CloseAllOpenFiles() {

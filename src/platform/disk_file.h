@@ -67,6 +67,10 @@ public:
     bool SetTimes(const CalendarTime* modified, const CalendarTime* created, const CalendarTime* accessed);
     // Sets the attribute word by name, whether the file is open or not.
     bool SetAttributes(uint32_t attributes);
+    // Ends a written file as SetTimes(modified), Close and SetAttributes(attributes) would, but
+    // sets the time and the attributes through the open handle where the system can, instead of
+    // opening the file again by name. True unless closing failed.
+    bool CloseWithTimeAndAttributes(const CalendarTime* modified, uint32_t attributes);
     bool IsCharDeviceOrPipe() const;
 
     bool IsOpen() const { return handle != NO_FILE_HANDLE; }

@@ -21,4 +21,7 @@ bool NativeSeek(intptr_t handle, int64_t offset, SeekOrigin origin, int64_t* pos
 bool NativeCutHere(intptr_t handle);
 // Null times stay unchanged.
 bool NativeSetTimes(intptr_t handle, const FileTime* created, const FileTime* accessed, const FileTime* modified);
+// Sets the modification time (null: unchanged) and the attribute word through the open handle in
+// one call. False where the system has no such call; the caller then sets them its other way.
+bool NativeSetModifiedAndAttributes(intptr_t handle, const FileTime* modified, uint32_t attributes);
 bool NativeIsCharDeviceOrPipe(intptr_t handle);

@@ -96,6 +96,9 @@ bool NativeSetTimes(intptr_t handle, const FileTime* /*created*/, const FileTime
     return futimens(static_cast<int>(handle), times) == 0;
 }
 
+// The attribute word becomes permission bits by name (SetAttributesByName), which refuses links.
+bool NativeSetModifiedAndAttributes(intptr_t, const FileTime*, uint32_t) { return false; }
+
 bool NativeIsCharDeviceOrPipe(intptr_t handle) {
     struct stat info;
     if (fstat(static_cast<int>(handle), &info) != 0) return false;

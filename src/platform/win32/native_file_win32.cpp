@@ -73,6 +73,48 @@ bool NativeSetTimes(intptr_t handle, const FileTime* created, const FileTime* ac
                        modified != nullptr ? &modifiedTime : nullptr) != 0;
 }
 
+namespace {
+
+// FILE_BASIC_INFO and SetFileInformationByHandle as the SDK declares them for Windows Vista and
+// later; the module is built for older targets, whose headers leave them out.
+struct BasicInfo {
+    LARGE_INTEGER creationTime;
+    LARGE_INTEGER lastAccessTime;
+    LARGE_INTEGER lastWriteTime;
+    LARGE_INTEGER changeTime;
+    DWORD fileAttributes;
+};
+static_assert(sizeof(BasicInfo) == 40, "FILE_BASIC_INFO is 40 bytes");
+constexpr int FILE_BASIC_INFO_CLASS = 0;
+using SetFileInformationByHandleFn = BOOL(WINAPI*)(HANDLE file, int infoClass, void* info,
+                                                   DWORD bytes);
+
+// Looked up once: null before Windows Vista, where the attributes are set by name.
+SetFileInformationByHandleFn SetInformationByHandle() {
+    static bool lookedUp;
+    static SetFileInformationByHandleFn function;
+    if (!lookedUp) {
+        lookedUp = true;
+        // kernel32 is mapped into every process before the program starts; no search is involved.
+        function = reinterpret_cast<SetFileInformationByHandleFn>(reinterpret_cast<void*>(
+            GetProcAddress(GetModuleHandleA("kernel32.dll"), "SetFileInformationByHandle")));
+    }
+    return function;
+}
+
+}  // namespace
+
+bool NativeSetModifiedAndAttributes(intptr_t handle, const FileTime* modified, uint32_t attributes) {
+    SetFileInformationByHandleFn setInformation = SetInformationByHandle();
+    if (setInformation == nullptr) return false;
+    BasicInfo info = {};  // times of 0 stay unchanged
+    if (modified != nullptr) info.lastWriteTime.QuadPart = static_cast<LONGLONG>(*modified);
+    // As SetFileAttributes does: 0 would mean "unchanged" here, and NORMAL beside other bits is
+    // ignored.
+    info.fileAttributes = attributes | FILE_ATTRIBUTE_NORMAL;
+    return setInformation(AsHandle(handle), FILE_BASIC_INFO_CLASS, &info, sizeof(info)) != 0;
+}
+
 bool NativeIsCharDeviceOrPipe(intptr_t handle) {
     DWORD type = GetFileType(AsHandle(handle));
     return type == FILE_TYPE_CHAR || type == FILE_TYPE_PIPE;

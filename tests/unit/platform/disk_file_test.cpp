@@ -255,6 +255,40 @@ TEST_F(DiskFileTest, AttributesAreSetByName) {
     EXPECT_TRUE(file.Close());
 }
 
+TEST_F(DiskFileTest, ClosingWithTimeAndAttributesLeavesBothOnTheClosedFile) {
+    CalendarTime modified;
+    modified.FromDosTime(0x4A2E6000);  // 2017-01-14 12:00:00
+    CalendarTime unset;
+    struct Case {
+        const char* leaf;
+        const CalendarTime* time;
+        uint32_t attributes;
+    };
+    const Case cases[] = {
+        {"read-only", &modified, ATTRIBUTE_READONLY},
+        {"plain", &modified, 0},
+        {"untimed", &unset, ATTRIBUTE_READONLY},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.leaf);
+        DiskFile file;
+        ASSERT_TRUE(file.Create(Name(c.leaf).c_str(), nullptr));
+        file.Write("abc", 3);
+        EXPECT_TRUE(file.CloseWithTimeAndAttributes(c.time, c.attributes));
+        EXPECT_FALSE(file.IsOpen());
+        EXPECT_EQ(Contents(c.leaf), "abc");
+        FoundFile found;
+        ASSERT_TRUE(FindOneFile(Name(c.leaf).c_str(), nullptr, found));
+        if (IsTimePresent(c.time)) {
+            EXPECT_EQ(found.rawModified, modified.ToFileTime());
+        } else {
+            EXPECT_NE(found.rawModified, modified.ToFileTime());
+        }
+        EXPECT_EQ(GetAttributesByName(Name(c.leaf).c_str(), nullptr) & ATTRIBUTE_READONLY,
+                  c.attributes & ATTRIBUTE_READONLY);
+    }
+}
+
 TEST_F(DiskFileTest, FailedWriteEndsTheRunUnlessSilent) {
     MakeFile("input", 2);
     DiskFile reader;
