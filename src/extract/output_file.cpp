@@ -71,9 +71,10 @@ bool CreateOutputFile(DiskFile* file, char* name, WideChar* wideName, int64_t si
     bool shortAliasTried = false;
     for (;;) {
         // No write may pass through a link in the destination, whatever name the entry or the
-        // user's rename asks for.
-        if (PathCrossesLink(name, WideOrNull(wideName))) return false;
-        if (!FileExists(name, WideOrNull(wideName))) break;
+        // user's rename asks for. The walk also tells whether the name exists.
+        uint32_t attributes;
+        if (PathCrossesLink(name, WideOrNull(wideName), &attributes)) return false;
+        if (attributes == INVALID_ATTRIBUTES) break;
         if (!shortAliasTried) {
             shortAliasTried = true;
             if (FreeShortName(name, wideName)) continue;

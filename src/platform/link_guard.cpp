@@ -6,10 +6,18 @@
 
 namespace {
 
-// Checks every prefix of text that ends before a separator, then the whole text. Stops at the
-// first prefix that does not exist: nothing below it can be a link.
 template <typename Char>
-bool CrossesLink(const Char* text, bool wide) {
+uint32_t AttributesOf(const Char* text, bool wide) {
+    return wide ? GetAttributesByName(nullptr, reinterpret_cast<const WideChar*>(text))
+                : GetAttributesByName(reinterpret_cast<const char*>(text), nullptr);
+}
+
+// Checks every prefix of text that ends before a separator, then the whole text, whose attributes
+// go to *whole. Stops at the first prefix that does not exist: nothing below it can be a link, and
+// the whole text does not exist either.
+template <typename Char>
+bool CrossesLink(const Char* text, bool wide, uint32_t* whole) {
+    *whole = INVALID_ATTRIBUTES;
     Char prefix[PATH_LIMIT];
     int length = 0;
     for (int i = 0;; i++) {
@@ -17,20 +25,29 @@ bool CrossesLink(const Char* text, bool wide) {
         bool end = c == 0;
         if ((end || IsSlash(c)) && length > 0) {
             prefix[length] = 0;
-            uint32_t attributes = wide ? GetAttributesByName(nullptr, reinterpret_cast<const WideChar*>(prefix))
-                                       : GetAttributesByName(reinterpret_cast<const char*>(prefix), nullptr);
+            uint32_t attributes = AttributesOf(prefix, wide);
             if (attributes == INVALID_ATTRIBUTES) return false;
             if ((attributes & ATTRIBUTE_REPARSE_POINT) != 0) return true;
+            if (end) *whole = attributes;
         }
         if (end) return false;
-        if (length + 1 >= PATH_LIMIT) return false;  // no such path can be made either
+        if (length + 1 >= PATH_LIMIT) {  // no such path can be made either
+            *whole = AttributesOf(text, wide);
+            return false;
+        }
         prefix[length++] = c;
     }
 }
 
 }  // namespace
 
+bool PathCrossesLink(const char* name, const WideChar* wideName, uint32_t* attributes) {
+    *attributes = INVALID_ATTRIBUTES;
+    if (UseWideName(wideName)) return CrossesLink(wideName, true, attributes);
+    return name != nullptr && CrossesLink(name, false, attributes);
+}
+
 bool PathCrossesLink(const char* name, const WideChar* wideName) {
-    if (UseWideName(wideName)) return CrossesLink(wideName, true);
-    return name != nullptr && CrossesLink(name, false);
+    uint32_t attributes;
+    return PathCrossesLink(name, wideName, &attributes);
 }
