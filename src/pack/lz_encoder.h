@@ -30,51 +30,52 @@ constexpr int LZ_LEVEL_DEFAULT = 3;
 constexpr int LZ_LEVEL_BEST = 5;
 
 class LzEncoder {
- public:
-  // Prepares the encoder for `level` (clamped to 1..5); the next entry may not be solid.
-  void Init(int level);
+public:
+    // Prepares the encoder for `level` (clamped to 1..5); the next entry may not be solid.
+    void Init(int level);
 
-  // Replaces `out` with the packed bytes of one entry of `size` bytes. With solidContinue the
-  // entry continues the stream of the previous EncodeEntry call (the archive marks it solid);
-  // otherwise it starts afresh. The decoder unpacks it given the same order of entries and
-  // `size` as the unpacked size. Empty entries are allowed (a few bytes of output).
-  void EncodeEntry(const uint8_t* data, size_t size, bool solidContinue, std::vector<uint8_t>& out);
+    // Replaces `out` with the packed bytes of one entry of `size` bytes. With solidContinue the
+    // entry continues the stream of the previous EncodeEntry call (the archive marks it solid);
+    // otherwise it starts afresh. The decoder unpacks it given the same order of entries and
+    // `size` as the unpacked size. Empty entries are allowed (a few bytes of output).
+    void EncodeEntry(const uint8_t* data, size_t size, bool solidContinue,
+                     std::vector<uint8_t>& out);
 
-  // Filters for the next entries (default: none). Filters are chosen by content
-  // only from LZ_LEVEL_DEFAULT on; a forced filter applies at every level. The encoder packs each
-  // filtered stretch transformed and sends the record that makes the decoder turn it back.
-  void SetFilters(const FilterOption& option) { filterOption = option; }
+    // Filters for the next entries (default: none). Filters are chosen by content
+    // only from LZ_LEVEL_DEFAULT on; a forced filter applies at every level. The encoder packs each
+    // filtered stretch transformed and sends the record that makes the decoder turn it back.
+    void SetFilters(const FilterOption& option) { filterOption = option; }
 
-  // Another encoder (PPM) writes the next entry of this solid stream: appends to `out` what ends
-  // the LZ block for it. The bytes of such entries are not in this encoder's history, so the
-  // next LZ entry only looks back into itself; recent distances stay, as they do in the decoder.
-  void HandOver(std::vector<uint8_t>& out);
+    // Another encoder (PPM) writes the next entry of this solid stream: appends to `out` what ends
+    // the LZ block for it. The bytes of such entries are not in this encoder's history, so the
+    // next LZ entry only looks back into itself; recent distances stay, as they do in the decoder.
+    void HandOver(std::vector<uint8_t>& out);
 
- private:
-  void ParseAvailable(BitOutput& bits, uint32_t endPos);
-  void WriteTokens(BitOutput& bits);
-  void InsertFilterRecords();
-  void PriceNextBlock(const uint8_t* data, uint32_t size);
+private:
+    void ParseAvailable(BitOutput& bits, uint32_t endPos);
+    void WriteTokens(BitOutput& bits);
+    void InsertFilterRecords();
+    void PriceNextBlock(const uint8_t* data, uint32_t size);
 
-  int level = LZ_LEVEL_DEFAULT;
-  bool optimal = false;
-  int passes = 1;
-  uint32_t niceLength = 0;
-  LzLazyParams lazyParams{};
-  MatchFinder finder;
-  LzBlockWriter writer;
-  LzCostModel costs{};
-  LzMatchState state{};
-  LzOptimalParser optimalParser;
-  std::vector<LzToken> tokens;
+    int level = LZ_LEVEL_DEFAULT;
+    bool optimal = false;
+    int passes = 1;
+    uint32_t niceLength = 0;
+    LzLazyParams lazyParams{};
+    MatchFinder finder;
+    LzBlockWriter writer;
+    LzCostModel costs{};
+    LzMatchState state{};
+    LzOptimalParser optimalParser;
+    std::vector<LzToken> tokens;
 
-  FilterOption filterOption{FilterMode::NONE, 0};
-  FilterRecordWriter filterRecords;
-  std::vector<FilterStretch> stretches;  // of the current entry
-  size_t nextStretch = 0;                // the first one without a record yet
-  size_t tokensAt = 0;                   // entry offset of the first byte `tokens` cover
-  std::vector<uint8_t> recordBytes;      // framed records of the current tokens
-  std::vector<LzToken> withRecords;
-  std::vector<uint8_t> filtered;  // the entry with its stretches transformed
-  bool handedOver = false;  // entries of another encoder came after the history
+    FilterOption filterOption{FilterMode::NONE, 0};
+    FilterRecordWriter filterRecords;
+    std::vector<FilterStretch> stretches;  // of the current entry
+    size_t nextStretch = 0;                // the first one without a record yet
+    size_t tokensAt = 0;                   // entry offset of the first byte `tokens` cover
+    std::vector<uint8_t> recordBytes;      // framed records of the current tokens
+    std::vector<LzToken> withRecords;
+    std::vector<uint8_t> filtered;  // the entry with its stretches transformed
+    bool handedOver = false;        // entries of another encoder came after the history
 };

@@ -22,147 +22,155 @@ constexpr int KEPT_MATCHES = 16;
 }  // namespace
 
 void LzOptimalParser::Collect(MatchFinder& finder, uint32_t endPos, uint32_t niceLength) {
-  const uint32_t start = finder.Position();
-  data = finder.Cursor();
-  historyAtStart = finder.HistoryLength();
-  matches.clear();
-  firstMatch.clear();
-  forcedLength.clear();
-  LzMatch found[MAX_MATCHES_PER_SEARCH];
-  while (finder.Position() < endPos) {
-    const uint32_t avail = finder.Available();
-    const int n = finder.FindMatches(found, std::min(avail, MAX_LONG_MATCH_LENGTH));
-    firstMatch.push_back(uint32_t(matches.size()));
-    matches.insert(matches.end(), found + std::max(0, n - KEPT_MATCHES), found + n);
-    forcedLength.push_back(0);
-    if (n == 0 || found[n - 1].length < niceLength) continue;
-    // The trees compare only niceLength bytes: extend the longest match by hand.
-    const uint8_t* cur = finder.Cursor() - 1;
-    const uint8_t* ref = cur - found[n - 1].distance;
-    const uint32_t limit = std::min(avail, MAX_LONG_MATCH_LENGTH);
-    uint32_t len = found[n - 1].length;
-    while (len < limit && ref[len] == cur[len]) len++;
-    matches.back().length = len;
-    forcedLength.back() = len;
-    finder.Skip(len - 1);
-    for (uint32_t k = 1; k < len; k++) {
-      firstMatch.push_back(uint32_t(matches.size()));
-      forcedLength.push_back(0);
+    const uint32_t start = finder.Position();
+    data = finder.Cursor();
+    historyAtStart = finder.HistoryLength();
+    matches.clear();
+    firstMatch.clear();
+    forcedLength.clear();
+    LzMatch found[MAX_MATCHES_PER_SEARCH];
+    while (finder.Position() < endPos) {
+        const uint32_t avail = finder.Available();
+        const int n = finder.FindMatches(found, std::min(avail, MAX_LONG_MATCH_LENGTH));
+        firstMatch.push_back(uint32_t(matches.size()));
+        matches.insert(matches.end(), found + std::max(0, n - KEPT_MATCHES), found + n);
+        forcedLength.push_back(0);
+        if (n == 0 || found[n - 1].length < niceLength) continue;
+        // The trees compare only niceLength bytes: extend the longest match by hand.
+        const uint8_t* cur = finder.Cursor() - 1;
+        const uint8_t* ref = cur - found[n - 1].distance;
+        const uint32_t limit = std::min(avail, MAX_LONG_MATCH_LENGTH);
+        uint32_t len = found[n - 1].length;
+        while (len < limit && ref[len] == cur[len])
+            len++;
+        matches.back().length = len;
+        forcedLength.back() = len;
+        finder.Skip(len - 1);
+        for (uint32_t k = 1; k < len; k++) {
+            firstMatch.push_back(uint32_t(matches.size()));
+            forcedLength.push_back(0);
+        }
     }
-  }
-  size = finder.Position() - start;
-  firstMatch.push_back(uint32_t(matches.size()));
+    size = finder.Position() - start;
+    firstMatch.push_back(uint32_t(matches.size()));
 }
 
-void LzOptimalParser::Parse(const LzCostModel& costs, LzMatchState& state, std::vector<LzToken>& tokens) {
-  nodes.assign(size + 1, Node{UNREACHED, 0, {}, {}});
-  nodes[0].cost = 0;
-  nodes[0].state = state;
-  auto relax = [this](uint32_t to, uint32_t cost, uint32_t from, const LzToken& token) {
-    Node& node = nodes[to];
-    if (cost < node.cost) {
-      node.cost = cost;
-      node.from = from;
-      node.token = token;
-    }
-  };
-  uint32_t skipUntil = 0;
-  for (uint32_t i = 0; i < size; i++) {
-    if (i < skipUntil || nodes[i].cost == UNREACHED) continue;
-    Node& node = nodes[i];
-    if (i > 0) {
-      node.state = nodes[node.from].state;
-      ApplyToken(node.state, node.token);
-    }
-    const LzMatchState& st = node.state;
-    const uint8_t* cur = data + i;
-    const uint32_t base = node.cost;
-    const uint32_t maxLength = std::min(size - i, MAX_LONG_MATCH_LENGTH);
-    const uint32_t history = std::min(historyAtStart + i, WINDOW_SIZE - 1);
-
-    relax(i + 1, base + costs.literal[cur[0]], i, LiteralToken(cur[0]));
-
-    // Recent distances: every length from 2 up to the full match. One that reaches the nice
-    // length (the forced length of this position is the finder's verdict) is taken at once.
-    const uint32_t recentLimit = std::min(maxLength, MAX_RECENT_LENGTH);
-    uint32_t longestRecent = 0;
-    int longestRecentIndex = 0;
-    for (int k = 0; k < RECENT_DISTANCES && recentLimit >= 2; k++) {
-      const uint32_t d = st.recent[k];
-      if (d == 0 || d > history) continue;
-      const uint8_t* ref = cur - d;
-      if (ref[0] != cur[0] || ref[1] != cur[1]) continue;
-      uint32_t len = 2;
-      while (len < recentLimit && ref[len] == cur[len]) len++;
-      if (len > longestRecent) {
-        longestRecent = len;
-        longestRecentIndex = k;
-      }
-      if (forcedLength[i] != 0) continue;
-      for (uint32_t l = 2; l <= len; l++) {
-        relax(i + l, base + costs.RecentCost(k, l), i, {LzTokenKind::RECENT, uint8_t(k), uint16_t(l), d});
-      }
-      if (k == 0 && st.lastLength >= 2 && st.lastLength <= len) {
-        relax(i + st.lastLength, base + costs.repeatLast, i,
-              {LzTokenKind::REPEAT_LAST, 0, uint16_t(st.lastLength), d});
-      }
-    }
-
-    if (forcedLength[i] != 0) {
-      // Take the longest of the forced match and the recent ones, as a recent match if it is
-      // at least as long.
-      const LzMatch& m = matches[firstMatch[i + 1] - 1];
-      uint32_t len = std::min(m.length, maxLength);
-      if (longestRecent >= std::min(len, MAX_RECENT_LENGTH)) {
-        const LzToken t = RecentToken(st, longestRecentIndex, longestRecent);
-        relax(i + longestRecent, base + costs.RecentCost(longestRecentIndex, longestRecent), i, t);
-        skipUntil = i + longestRecent;
-      } else {
-        len = std::min(len, MaxLongLength(m.distance));
-        relax(i + len, base + costs.LongCost(len, m.distance, costs.DistanceCost(m.distance)), i,
-              NewDistanceToken(len, m.distance));
-        skipUntil = i + len;
-      }
-      continue;
-    }
-
-    uint32_t shorter = 1;
-    for (uint32_t j = firstMatch[i]; j < firstMatch[i + 1]; j++) {
-      const uint32_t distance = matches[j].distance;
-      const uint32_t len = std::min(matches[j].length, maxLength);
-      bool isRecent = false;
-      for (int k = 0; k < RECENT_DISTANCES; k++) isRecent |= st.recent[k] == distance;
-      if (isRecent || len <= shorter) {
-        shorter = std::max(shorter, len);
-        continue;
-      }
-      uint32_t l = shorter + 1;
-      shorter = len;
-      if (l == SHORT_MATCH_LENGTH) {
-        if (distance <= MAX_SHORT_DISTANCE) {
-          relax(i + 2, base + costs.shortMatch[distance - DISTANCE_BIAS], i,
-                NewDistanceToken(SHORT_MATCH_LENGTH, distance));
+void LzOptimalParser::Parse(const LzCostModel& costs, LzMatchState& state,
+                            std::vector<LzToken>& tokens) {
+    nodes.assign(size + 1, Node{UNREACHED, 0, {}, {}});
+    nodes[0].cost = 0;
+    nodes[0].state = state;
+    auto relax = [this](uint32_t to, uint32_t cost, uint32_t from, const LzToken& token) {
+        Node& node = nodes[to];
+        if (cost < node.cost) {
+            node.cost = cost;
+            node.from = from;
+            node.token = token;
         }
-        l++;
-      }
-      const uint32_t distanceCost = costs.DistanceCost(distance);
-      l = std::max(l, MinLongLength(distance));
-      const uint32_t top = std::min(len, MaxLongLength(distance));
-      for (; l <= top; l++) {
-        relax(i + l, base + costs.LongCost(l, distance, distanceCost), i, NewDistanceToken(l, distance));
-      }
-    }
-  }
+    };
+    uint32_t skipUntil = 0;
+    for (uint32_t i = 0; i < size; i++) {
+        if (i < skipUntil || nodes[i].cost == UNREACHED) continue;
+        Node& node = nodes[i];
+        if (i > 0) {
+            node.state = nodes[node.from].state;
+            ApplyToken(node.state, node.token);
+        }
+        const LzMatchState& st = node.state;
+        const uint8_t* cur = data + i;
+        const uint32_t base = node.cost;
+        const uint32_t maxLength = std::min(size - i, MAX_LONG_MATCH_LENGTH);
+        const uint32_t history = std::min(historyAtStart + i, WINDOW_SIZE - 1);
 
-  // Walk back from the end; the end is always reached (a literal reaches every next position).
-  reversed.clear();
-  uint32_t at = size;
-  while (at > 0) {
-    reversed.push_back(nodes[at].token);
-    at = nodes[at].from;
-  }
-  for (size_t k = reversed.size(); k > 0; k--) {
-    tokens.push_back(reversed[k - 1]);
-    ApplyToken(state, reversed[k - 1]);
-  }
+        relax(i + 1, base + costs.literal[cur[0]], i, LiteralToken(cur[0]));
+
+        // Recent distances: every length from 2 up to the full match. One that reaches the nice
+        // length (the forced length of this position is the finder's verdict) is taken at once.
+        const uint32_t recentLimit = std::min(maxLength, MAX_RECENT_LENGTH);
+        uint32_t longestRecent = 0;
+        int longestRecentIndex = 0;
+        for (int k = 0; k < RECENT_DISTANCES && recentLimit >= 2; k++) {
+            const uint32_t d = st.recent[k];
+            if (d == 0 || d > history) continue;
+            const uint8_t* ref = cur - d;
+            if (ref[0] != cur[0] || ref[1] != cur[1]) continue;
+            uint32_t len = 2;
+            while (len < recentLimit && ref[len] == cur[len])
+                len++;
+            if (len > longestRecent) {
+                longestRecent = len;
+                longestRecentIndex = k;
+            }
+            if (forcedLength[i] != 0) continue;
+            for (uint32_t l = 2; l <= len; l++) {
+                relax(i + l, base + costs.RecentCost(k, l), i,
+                      {LzTokenKind::RECENT, uint8_t(k), uint16_t(l), d});
+            }
+            if (k == 0 && st.lastLength >= 2 && st.lastLength <= len) {
+                relax(i + st.lastLength, base + costs.repeatLast, i,
+                      {LzTokenKind::REPEAT_LAST, 0, uint16_t(st.lastLength), d});
+            }
+        }
+
+        if (forcedLength[i] != 0) {
+            // Take the longest of the forced match and the recent ones, as a recent match if it is
+            // at least as long.
+            const LzMatch& m = matches[firstMatch[i + 1] - 1];
+            uint32_t len = std::min(m.length, maxLength);
+            if (longestRecent >= std::min(len, MAX_RECENT_LENGTH)) {
+                const LzToken t = RecentToken(st, longestRecentIndex, longestRecent);
+                relax(i + longestRecent, base + costs.RecentCost(longestRecentIndex, longestRecent),
+                      i, t);
+                skipUntil = i + longestRecent;
+            } else {
+                len = std::min(len, MaxLongLength(m.distance));
+                relax(i + len,
+                      base + costs.LongCost(len, m.distance, costs.DistanceCost(m.distance)), i,
+                      NewDistanceToken(len, m.distance));
+                skipUntil = i + len;
+            }
+            continue;
+        }
+
+        uint32_t shorter = 1;
+        for (uint32_t j = firstMatch[i]; j < firstMatch[i + 1]; j++) {
+            const uint32_t distance = matches[j].distance;
+            const uint32_t len = std::min(matches[j].length, maxLength);
+            bool isRecent = false;
+            for (int k = 0; k < RECENT_DISTANCES; k++)
+                isRecent |= st.recent[k] == distance;
+            if (isRecent || len <= shorter) {
+                shorter = std::max(shorter, len);
+                continue;
+            }
+            uint32_t l = shorter + 1;
+            shorter = len;
+            if (l == SHORT_MATCH_LENGTH) {
+                if (distance <= MAX_SHORT_DISTANCE) {
+                    relax(i + 2, base + costs.shortMatch[distance - DISTANCE_BIAS], i,
+                          NewDistanceToken(SHORT_MATCH_LENGTH, distance));
+                }
+                l++;
+            }
+            const uint32_t distanceCost = costs.DistanceCost(distance);
+            l = std::max(l, MinLongLength(distance));
+            const uint32_t top = std::min(len, MaxLongLength(distance));
+            for (; l <= top; l++) {
+                relax(i + l, base + costs.LongCost(l, distance, distanceCost), i,
+                      NewDistanceToken(l, distance));
+            }
+        }
+    }
+
+    // Walk back from the end; the end is always reached (a literal reaches every next position).
+    reversed.clear();
+    uint32_t at = size;
+    while (at > 0) {
+        reversed.push_back(nodes[at].token);
+        at = nodes[at].from;
+    }
+    for (size_t k = reversed.size(); k > 0; k--) {
+        tokens.push_back(reversed[k - 1]);
+        ApplyToken(state, reversed[k - 1]);
+    }
 }
