@@ -373,12 +373,12 @@ bool ArchiveWriter::AddFile(const EntryInfo& info, DiskFile& source, const PackS
     encoder->SetFilters(settings.filter);
     std::vector<uint8_t> packed;
     if (usePpm) {
-        if (!ppmEncoder) ppmEncoder = std::make_unique<PpmEncoder>();
-        if (!continues) ppmEncoder->ResetStream();
+        PpmEncoder& ppmEncoder = encoder->Ppm();
+        if (!continues) ppmEncoder.ResetStream();
         if (continues && !lastEntryPpm) encoder->HandOver(packed);
-        ppmEncoder->BeginBlock(settings.ppmParams, !continues, data.data(), data.size(), packed);
-        ppmEncoder->PutBytes(data.data(), data.size());
-        ppmEncoder->EndBlock(PPM_ESCAPE_ENTRY_END);
+        ppmEncoder.BeginBlock(settings.ppmParams, !continues, data.data(), data.size(), packed);
+        ppmEncoder.PutBytes(data.data(), data.size());
+        ppmEncoder.EndBlock(PPM_ESCAPE_ENTRY_END);
     } else {
         encoder->EncodeEntry(data.data(), data.size(), continues, packed);
     }

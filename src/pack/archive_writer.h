@@ -158,6 +158,5 @@ private:
     std::unique_ptr<LzEncoder> encoder;
     int encoderLevel = 0;
     bool streamStarted = false;
-    std::unique_ptr<PpmEncoder> ppmEncoder;
-    bool lastEntryPpm = false;  // the stream's last entry went through ppmEncoder  // a solid stream has its first entry
+    bool lastEntryPpm = false;  // the stream's last entry was one PPM block
 };

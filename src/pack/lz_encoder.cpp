@@ -27,11 +27,33 @@ constexpr LevelSettings LEVELS[5] = {
 
 // Tokens per block of the lazy parser; the writer merges blocks whose statistics match.
 constexpr size_t LAZY_BLOCK_TOKENS = 16384;
-// Positions per block of the optimal parser.
-constexpr uint32_t OPTIMAL_CHUNK = 1u << 18;
+// Positions per block of the optimal parser; the writer merges blocks whose statistics match.
+// Blocks this short follow the changes between the sections of programs: on the corpus's x86
+// class (2026-12) the bytes that -m5 packs with LZ shrank 3.4% from blocks of 256 KiB (64 KiB:
+// 2.6%, 16 KiB: 3.2%, 8 KiB: 1.9%).
+constexpr uint32_t OPTIMAL_CHUNK = 1u << 15;
 // Bytes kept ahead of the parsers until the entry's last bytes are in: the longest match plus
 // the binary trees' look-ahead.
 constexpr uint32_t LOOKAHEAD_MARGIN = 512;
+
+// The PPM model for filtered stretches at the best level, or order 0 for LZ. Measured on the
+// corpus classes (2026-12, 64 MiB model; sizes of the filtered bytes alone): x86 code after the
+// call filter packs 8% smaller than with LZ at -m5 at order 16 (12: 0.5% larger, 22: 0.5%);
+// delta-filtered pixels 0.965 and samples 0.909 of xz -9 with its delta filter at order 6
+// (4 and 8 are within 1% either way). A 64 MiB model, as for text, fits every 32-bit installer.
+PpmParams FilteredPpmParams(StandardFilterType type) {
+    switch (type) {
+    case FILTER_X86_CALL:
+    case FILTER_X86_CALL_JUMP:
+        return {16, 64};
+    case FILTER_DELTA:
+    case FILTER_RGB:
+    case FILTER_AUDIO:
+        return {6, 64};
+    default:
+        return {0, 0};
+    }
+}
 
 }  // namespace
 
@@ -89,11 +111,80 @@ void LzEncoder::InsertFilterRecords() {
     }
 }
 
-void LzEncoder::ParseAvailable(BitOutput& bits, uint32_t endPos) {
+PpmEncoder& LzEncoder::Ppm() {
+    if (!ppm) ppm = std::make_unique<PpmEncoder>();
+    return *ppm;
+}
+
+// Content-chosen filters only: their stretches are code, pixels or samples, where PPM wins; a
+// forced filter may be over anything. Runs before the stretches are transformed.
+void LzEncoder::PlanPpmSegments() {
+    ppmSegments.clear();
+    nextSegment = 0;
+    if (level < LZ_LEVEL_BEST || filterOption.mode != FilterMode::AUTO) return;
+    for (size_t k = 0; k < stretches.size(); k++) {
+        FilterStretch& s = stretches[k];
+        // The choice by LZ trials often takes calls and jumps; under PPM the call filter alone
+        // packs the corpus's x86 class 0.8% smaller (2026-12).
+        if (s.type == FILTER_X86_CALL_JUMP) s.type = FILTER_X86_CALL;
+        const PpmParams params = FilteredPpmParams(s.type);
+        if (params.order == 0) continue;
+        if (!ppmSegments.empty()) {
+            PpmSegment& last = ppmSegments.back();
+            if (last.end == s.start && last.endStretch == k && last.params.order == params.order &&
+                last.params.memoryMiB == params.memoryMiB) {
+                last.end += s.length;
+                last.endStretch = k + 1;
+                continue;
+            }
+        }
+        ppmSegments.push_back({s.start, s.start + s.length, k, k + 1, params});
+    }
+}
+
+// The segment starts at the cursor: the LZ block ends, a PPM block takes the segment's records
+// (each right before its stretch, so its start offset is 0) and bytes, and ends with a new table
+// block or with the entry. The match finder then skips the segment: its bytes stay in the
+// decoder's window, so later matches may reach into them.
+void LzEncoder::WritePpmSegment(BitOutput& bits, std::vector<uint8_t>& out) {
+    const PpmSegment& segment = ppmSegments[nextSegment++];
+    if (!tokens.empty()) WriteTokens(bits);
+    writer.EndForOtherBlock(bits);
+    bits.AlignToByte();
+    PpmEncoder& coder = Ppm();
+    const uint8_t* bytes = entryData + segment.start;
+    const size_t size = segment.end - segment.start;
+    coder.BeginBlock(segment.params, false, bytes, size, out);
+    for (size_t k = segment.firstStretch; k < segment.endStretch; k++) {
+        escapeRecord.assign(1, uint8_t(PPM_ESCAPE_FILTER));
+        filterRecords.Append(stretches[k], 0, escapeRecord);
+        coder.PutEscapeSequence(escapeRecord.data(), escapeRecord.size());
+        coder.PutBytes(entryData + stretches[k].start, stretches[k].length);
+    }
+    endedInPpm = segment.end == entrySize;
+    coder.EndBlock(endedInPpm ? PPM_ESCAPE_ENTRY_END : PPM_ESCAPE_NEW_TABLE);
+    nextStretch = segment.endStretch;
+    tokensAt = segment.end;
+    ppmSkipLeft = uint32_t(size);
+}
+
+void LzEncoder::ParseAvailable(BitOutput& bits, std::vector<uint8_t>& out, uint32_t endPos) {
     while (finder.Position() < endPos) {
-        if (optimal) {
-            optimalParser.Collect(finder, std::min(endPos, finder.Position() + OPTIMAL_CHUNK),
-                                  niceLength);
+        const uint32_t before = finder.Position();
+        // Where the next PPM segment starts, as a finder position (no match may run into it).
+        uint32_t stopPos = UINT32_MAX;
+        if (nextSegment < ppmSegments.size()) {
+            stopPos = before + uint32_t(ppmSegments[nextSegment].start - parsedOffset);
+        }
+        if (ppmSkipLeft > 0) {
+            const uint32_t n = std::min(ppmSkipLeft, endPos - before);
+            finder.Skip(n);
+            ppmSkipLeft -= n;
+        } else if (stopPos == before) {
+            WritePpmSegment(bits, out);
+        } else if (optimal) {
+            optimalParser.Collect(finder, std::min({endPos, stopPos, before + OPTIMAL_CHUNK}),
+                                  stopPos, niceLength);
             const uint8_t* chunk = optimalParser.ChunkData();
             PriceNextBlock(chunk, optimalParser.ChunkSize());
             // The first block of a stream has only guessed prices: give it a second pass.
@@ -111,11 +202,13 @@ void LzEncoder::ParseAvailable(BitOutput& bits, uint32_t endPos) {
             }
             WriteTokens(bits);
         } else {
+            KVO_ASSERT(ppmSegments.empty());  // the lazy parser's matches may run past a stop
             if (tokens.empty())
                 PriceNextBlock(finder.Cursor(), std::min<uint32_t>(finder.Available(), 1u << 16));
             ParseLazy(lazyParams, finder, costs, state, endPos, LAZY_BLOCK_TOKENS, tokens);
             if (tokens.size() >= LAZY_BLOCK_TOKENS) WriteTokens(bits);
         }
+        parsedOffset += finder.Position() - before;
     }
 }
 
@@ -137,6 +230,7 @@ void LzEncoder::EncodeEntry(const uint8_t* data, size_t size, bool solidContinue
     } else if (handedOver) {
         finder.ResetStream();
     }
+    if (!solidContinue && ppm) ppm->ResetStream();
     handedOver = false;
     stretches.clear();
     if (filterOption.mode != FilterMode::AUTO || level >= LZ_LEVEL_DEFAULT) {
@@ -144,11 +238,17 @@ void LzEncoder::EncodeEntry(const uint8_t* data, size_t size, bool solidContinue
     }
     nextStretch = 0;
     tokensAt = 0;
+    PlanPpmSegments();
     if (!stretches.empty()) {
         filtered.assign(data, data + size);
         ApplyInverseFilters(filtered.data(), stretches);
         data = filtered.data();
     }
+    entryData = data;
+    entrySize = size;
+    parsedOffset = 0;
+    ppmSkipLeft = 0;
+    endedInPpm = false;
     BitOutput bits(out);
     size_t fed = 0;
     while (true) {
@@ -160,13 +260,15 @@ void LzEncoder::EncodeEntry(const uint8_t* data, size_t size, bool solidContinue
         const uint32_t avail = finder.Available();
         const bool last = fed == size;
         if (last) {
-            ParseAvailable(bits, finder.Position() + avail);
+            ParseAvailable(bits, out, finder.Position() + avail);
             break;
         }
-        ParseAvailable(bits, finder.Position() + avail - LOOKAHEAD_MARGIN);
+        ParseAvailable(bits, out, finder.Position() + avail - LOOKAHEAD_MARGIN);
     }
-    // A stream without valid tables needs a table block even for no tokens at all.
-    if (!tokens.empty() || !writer.TablesValid()) WriteTokens(bits);
-    writer.EndEntry(bits);
+    if (!endedInPpm) {
+        // A stream without valid tables needs a table block even for no tokens at all.
+        if (!tokens.empty() || !writer.TablesValid()) WriteTokens(bits);
+        writer.EndEntry(bits);
+    }
     bits.Finish();
 }

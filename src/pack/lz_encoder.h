@@ -7,15 +7,19 @@
 //
 // Levels: 1 greedy over short hash chains; 2 and 3 lazy over longer chains (3 is the default);
 // 4 and 5 minimum-cost parsing over binary trees, priced with the previous block's codes, 5
-// with deeper searches and the prices refined over three passes per block.
+// with deeper searches and the prices refined over three passes per block. At 5 the stretches
+// that content-chosen filters transform go into PPM blocks (their records as escape sequences)
+// instead of LZ blocks: filtered code, pixels and samples pack markedly smaller that way.
 //
 // Memory: about 32 MiB at levels 1-3 and 80 MiB at levels 4-5 (measured peak), whatever the
-// entry sizes: the window buffer, the match index and, for 4-5, one chunk of parse state.
+// entry sizes: the window buffer, the match index and, for 4-5, one chunk of parse state; at 5
+// the PPM model's FILTERED_PPM_PARAMS memory on top once a filtered stretch comes.
 // Init must come before the first EncodeEntry.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "pack/filter_choice.h"
@@ -24,6 +28,7 @@
 #include "pack/lz_cost_model.h"
 #include "pack/lz_parsers.h"
 #include "pack/match_finder.h"
+#include "pack/ppm_encoder.h"
 
 constexpr int LZ_LEVEL_FASTEST = 1;
 constexpr int LZ_LEVEL_DEFAULT = 3;
@@ -51,8 +56,23 @@ public:
     // next LZ entry only looks back into itself; recent distances stay, as they do in the decoder.
     void HandOver(std::vector<uint8_t>& out);
 
+    // The PPM encoder of this stream. Whoever writes PPM blocks into the stream must use this one:
+    // the decoder has one model and one escape byte, and the filtered stretches go through it too.
+    PpmEncoder& Ppm();
+
 private:
-    void ParseAvailable(BitOutput& bits, uint32_t endPos);
+    // Filtered stretches next to each other that go into one PPM block.
+    struct PpmSegment {
+        size_t start;  // entry offsets
+        size_t end;
+        size_t firstStretch;  // index range in `stretches`
+        size_t endStretch;
+        PpmParams params;
+    };
+
+    void ParseAvailable(BitOutput& bits, std::vector<uint8_t>& out, uint32_t endPos);
+    void PlanPpmSegments();
+    void WritePpmSegment(BitOutput& bits, std::vector<uint8_t>& out);
     void WriteTokens(BitOutput& bits);
     void InsertFilterRecords();
     void PriceNextBlock(const uint8_t* data, uint32_t size);
@@ -76,6 +96,15 @@ private:
     size_t tokensAt = 0;                   // entry offset of the first byte `tokens` cover
     std::vector<uint8_t> recordBytes;      // framed records of the current tokens
     std::vector<LzToken> withRecords;
-    std::vector<uint8_t> filtered;  // the entry with its stretches transformed
-    bool handedOver = false;        // entries of another encoder came after the history
+    std::vector<uint8_t> filtered;       // the entry with its stretches transformed
+    const uint8_t* entryData = nullptr;  // the entry as it is packed (filtered)
+    size_t entrySize = 0;
+    size_t parsedOffset = 0;              // entry offset of the match finder's cursor
+    std::vector<PpmSegment> ppmSegments;  // of the current entry
+    size_t nextSegment = 0;
+    uint32_t ppmSkipLeft = 0;  // bytes of the last segment not yet skipped by the match finder
+    bool endedInPpm = false;   // the entry's last PPM block ended the entry
+    std::unique_ptr<PpmEncoder> ppm;
+    std::vector<uint8_t> escapeRecord;
+    bool handedOver = false;  // entries of another encoder came after the history
 };

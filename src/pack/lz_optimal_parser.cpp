@@ -21,7 +21,8 @@ constexpr int KEPT_MATCHES = 16;
 
 }  // namespace
 
-void LzOptimalParser::Collect(MatchFinder& finder, uint32_t endPos, uint32_t niceLength) {
+void LzOptimalParser::Collect(MatchFinder& finder, uint32_t endPos, uint32_t stopPos,
+                              uint32_t niceLength) {
     const uint32_t start = finder.Position();
     data = finder.Cursor();
     historyAtStart = finder.HistoryLength();
@@ -30,7 +31,7 @@ void LzOptimalParser::Collect(MatchFinder& finder, uint32_t endPos, uint32_t nic
     forcedLength.clear();
     LzMatch found[MAX_MATCHES_PER_SEARCH];
     while (finder.Position() < endPos) {
-        const uint32_t avail = finder.Available();
+        const uint32_t avail = std::min(finder.Available(), stopPos - finder.Position());
         const int n = finder.FindMatches(found, std::min(avail, MAX_LONG_MATCH_LENGTH));
         firstMatch.push_back(uint32_t(matches.size()));
         matches.insert(matches.end(), found + std::max(0, n - KEPT_MATCHES), found + n);

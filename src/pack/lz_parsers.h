@@ -27,8 +27,9 @@ void ParseLazy(const LzLazyParams& params, MatchFinder& finder, const LzCostMode
 // Parse may then run several times (with better prices each time) over the same chunk.
 class LzOptimalParser {
 public:
-    // Searches from the cursor up to at least endPos (a long match may carry it a little farther).
-    void Collect(MatchFinder& finder, uint32_t endPos, uint32_t niceLength);
+    // Searches from the cursor up to at least endPos (a long match may carry it a little farther,
+    // but never past stopPos, where the caller writes something other than tokens).
+    void Collect(MatchFinder& finder, uint32_t endPos, uint32_t stopPos, uint32_t niceLength);
     // Bytes of the collected chunk.
     const uint8_t* ChunkData() const { return data; }
     uint32_t ChunkSize() const { return size; }

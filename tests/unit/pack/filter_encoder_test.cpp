@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -387,6 +388,43 @@ TEST(FilterEncoder, FilteredEntriesRoundTrip) {
                     << solid << ", entry " << i;
             }
         }
+    }
+}
+
+// At the best level the filtered stretches go into PPM blocks. An entry may end inside one (its
+// pixels run to the entry's end), after which a solid successor starts with a table block; a
+// model and escape byte carry over to the next entry's PPM block; LZ matches after a PPM block
+// reach back into its bytes.
+TEST(FilterEncoder, PpmCodedStretchesRoundTripAtTheBestLevel) {
+    std::vector<uint8_t> bitmap;
+    PutBitmap(bitmap, 64, 40);
+    std::vector<uint8_t> pe = WordSoup(1000, 3);
+    const size_t codeAt = pe.size() + 0x400;
+    constexpr uint32_t CODE_BYTES = 0x8000;
+    PutPe(pe, 0x14C, CODE_BYTES);
+    const std::vector<FilterStretch> plan = Plan(pe, {FilterMode::AUTO, 0});
+    ASSERT_EQ(plan.size(), 1u);
+    ASSERT_EQ(plan[0].start, codeAt);
+    ASSERT_EQ(Plan(bitmap, {FilterMode::AUTO, 0}).size(), 1u);
+    // The code section once more, as the filter turned it: the packer can only match it in the
+    // decoder's window, where the PPM block left the filtered bytes.
+    std::vector<uint8_t> peAndCopy = pe;
+    std::vector<uint8_t> copy(pe.begin() + codeAt, pe.begin() + codeAt + CODE_BYTES);
+    EncodeX86(copy.data(), CODE_BYTES, uint32_t(codeAt), plan[0].type == FILTER_X86_CALL_JUMP);
+    peAndCopy.insert(peAndCopy.end(), copy.begin(), copy.end());
+
+    const std::vector<uint8_t> entries[] = {bitmap, WordSoup(3000, 4), pe, bitmap, peAndCopy};
+    for (bool solid : {false, true}) {
+        LzRoundTrip rt(LZ_LEVEL_BEST);
+        rt.SetFilters({FilterMode::AUTO, 0});
+        size_t peSize = 0;
+        for (size_t i = 0; i < std::size(entries); i++) {
+            ASSERT_TRUE(rt.Run(entries[i], solid && i > 0) == entries[i])
+                << "solid " << solid << ", entry " << i;
+            if (i == 2) peSize = rt.PackedSize();
+        }
+        // Unmatched, the copy would cost several KiB (the calls' targets and the bytes between).
+        EXPECT_LT(rt.PackedSize(), peSize + 256) << "solid " << solid;
     }
 }
 
