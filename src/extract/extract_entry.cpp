@@ -189,6 +189,8 @@ void ExtractFileData(ExtractSession& session, ArchiveReader& reader, DiskFile& o
         g_errorReport.RecordCode(ExitCode::DataDamaged);
     }
     if (work.testRun || broken) return;  // a broken file stays open: its DiskFile deletes it
+    session.totals.files++;
+    session.totals.bytes += static_cast<uint64_t>(stream.plainWritten);
     output.CloseWithTimeAndAttributes(&entry.modified, entry.attributes);
     if (entry.hostOs == HOST_UNIX) {
         ApplyUnixMode(session.outputName, WideOrNull(session.outputWideName), work.unixMode);

@@ -37,12 +37,19 @@ private:
 
 constexpr int COMMAND_LIMIT = 16;
 
+// What a run wrote, for a summary: files completed with a matching CRC, and their bytes.
+struct ExtractTotals {
+    uint64_t files = 0;
+    uint64_t bytes = 0;
+};
+
 struct ExtractOptions {
     ArchiveOptions archive;        // password for encrypted headers, sharing of the archive file
     bool restoreSecurity = false;  // apply "ACL" sub-blocks to the extracted files
     char command[COMMAND_LIMIT] = {};
     NameList fileMasks;
     NameList archiveNames;
+    ExtractTotals totals;  // filled by the run
 };
 
 struct ExtractSession {
@@ -54,6 +61,7 @@ struct ExtractSession {
     PackedStream stream;
     LzDecoder decoder;             // bound to stream, owns the 4 MiB window
     int filesDone = 0;             // entries (files and folders) selected and acted on
+    ExtractTotals totals;
     char archiveName[PATH_LIMIT] = {};
     WideChar archiveWideName[PATH_LIMIT] = {};
     char password[PASSWORD_BYTES] = {};

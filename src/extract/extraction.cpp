@@ -76,6 +76,7 @@ void ExtractAll(ExtractOptions& options) {
         ProcessArchive(session, options);
     }
     if (session.filesDone == 0) g_errorReport.RecordCode(ExitCode::NonFatal);
+    options.totals = session.totals;
 }
 
 void RunExtraction(const char* modulePath, const WideChar* wideModulePath) {

@@ -1,4 +1,4 @@
-// platform/console_input.h - reading answers from the terminal a console program runs in.
+// platform/console_input.h - the terminal a console program runs in: reading answers, its width.
 #pragma once
 
 // Whether standard input is an interactive terminal (answers can be asked for).
@@ -12,3 +12,6 @@ bool ReadHiddenLine(char* buffer, int bufferBytes);
 // The end of every terminal read: cuts the line end off an answer that fgets returned (got), or
 // drops the rest of a line too long for the buffer. False (and an empty buffer) when nothing came.
 bool FinishAnswerLine(char* buffer, bool got);
+
+// The width in columns of the terminal that standard error writes to; 0 when it is no terminal.
+int ErrorTerminalColumns();

@@ -9,3 +9,6 @@ int NtPlatformMajor();
 // Milliseconds from a monotonic clock; wraps around after 2^32 ms like the Windows tick count.
 uint32_t TickCountMs();
 void SleepMs(uint32_t milliseconds);
+// The separator that the system's own tools show between folders. Archived paths always use `\`;
+// a program that shows them to a person on Linux shows them with `/`.
+char ShownPathSeparator();

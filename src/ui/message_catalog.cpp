@@ -40,22 +40,6 @@ bool IsSignatureProbeAt(const char* bytes) {
            memcmp(bytes + 2, SIGNATURE_REST + 1, SIGNATURE_PROBE_REST) == 0;
 }
 
-// The offset of the block's marker in file, or -1 when there is none before a signature.
-int64_t FindBlockStart(DiskFile& file) {
-    char piece[MESSAGE_SEARCH_PIECE];
-    for (int pieces = 0; pieces < MESSAGE_SEARCH_PIECES; pieces++) {
-        const int64_t position = file.Tell();
-        const int count = file.Read(piece, MESSAGE_SEARCH_PIECE);
-        if (position < 0 || count < SEARCH_OVERLAP) return -1;
-        for (int i = 0; i <= count - SEARCH_OVERLAP; i++) {
-            if (IsMessageMarkerAt(piece + i)) return position + i;
-            if (IsSignatureProbeAt(piece + i)) return -1;
-        }
-        if (!file.Seek(position + count - SEARCH_OVERLAP, SeekOrigin::BEGIN)) return -1;
-    }
-    return -1;
-}
-
 // The character an escape stands for, or 0 when the backslash is an ordinary one.
 char EscapedChar(char c) {
     switch (c) {
@@ -151,6 +135,21 @@ const char* MessageMarker() {
     return marker;
 }
 
+int64_t FindMessageBlock(DiskFile& file) {
+    char piece[MESSAGE_SEARCH_PIECE];
+    for (int pieces = 0; pieces < MESSAGE_SEARCH_PIECES; pieces++) {
+        const int64_t position = file.Tell();
+        const int count = file.Read(piece, MESSAGE_SEARCH_PIECE);
+        if (position < 0 || count < SEARCH_OVERLAP) return -1;
+        for (int i = 0; i <= count - SEARCH_OVERLAP; i++) {
+            if (IsMessageMarkerAt(piece + i)) return position + i;
+            if (IsSignatureProbeAt(piece + i)) return -1;
+        }
+        if (!file.Seek(position + count - SEARCH_OVERLAP, SeekOrigin::BEGIN)) return -1;
+    }
+    return -1;
+}
+
 void ReadMessageBlock(MessageCatalog& catalog, const char* fileName) {
     char path[PATH_LIMIT];
     if (FindByte(fileName, '\\') != nullptr) {
@@ -167,7 +166,7 @@ void ReadMessageBlock(MessageCatalog& catalog, const char* fileName) {
     DiskFile file;
     file.reportErrors = false;
     if (!file.Open(path, nullptr)) return;
-    const int64_t start = FindBlockStart(file);
+    const int64_t start = FindMessageBlock(file);
     if (start < 0 || !file.Seek(start, SeekOrigin::BEGIN)) return;
     char* block = static_cast<char*>(MemAlloc(MESSAGE_BLOCK_LIMIT + BLOCK_SLACK));
     if (block == nullptr) return;

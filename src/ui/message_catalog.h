@@ -10,6 +10,8 @@
 #include <cstddef>
 #include <cstdint>
 
+class DiskFile;
+
 // What a text is, which gives the key its prefix byte.
 enum class TextKind : int {
     String = 0,  // a string-table text ("s"), no context
@@ -51,6 +53,9 @@ bool IsMessageMarkerAt(const char* bytes);
 // The marker itself, put together at run time: for the programs that write blocks.
 const char* MessageMarker();
 
+// The offset of the message block's marker in file, searched from its current position in
+// pieces as the module searches, or -1 when there is none before the first archive signature.
+int64_t FindMessageBlock(DiskFile& file);
 // Finds and reads the message block of fileName (a name without a backslash is taken from the
 // running module's folder). The catalog stays empty when there is none before the first archive
 // signature within the first 64 pieces, or when the file or memory is missing.

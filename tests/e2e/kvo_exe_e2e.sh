@@ -16,6 +16,10 @@ if [ $# -ne 2 ]; then
 fi
 kvo=$(realpath -m "$1") work=$(realpath -m "$2")
 
+# Wine reads the Unix side's names and arguments in the locale's character set: UTF-8, so that the
+# Unicode cases below mean the same on every machine.
+export LC_ALL=C.UTF-8
+
 failed=0
 fail() {
   echo "FAIL: $*"
@@ -85,6 +89,24 @@ cmp -s -n "$(stat -c %s "$(dirname "$kvo")/zovexsfx.exe")" "$(dirname "$kvo")/zo
 kvo x setup.exe out/setup
 expect 0 "kvo x setup.exe"
 diff -r "$work/in" "$work/out/setup/in" >/dev/null || fail "kvo x setup.exe: the extracted tree differs"
+
+# Names beyond the ANSI code page, from the file system and from the command line: archived and
+# extracted byte-exact, and a destination named in Greek.
+mkdir -p "$work/uni/Κείμενα"
+for name in "Ελληνικά.txt" "Кириллица.txt" "中文名.txt" "😀 smile.txt" "Κείμενα/日本語.txt"; do
+  echo "content of $name" >"$work/uni/$name"
+done
+kvo a -m3 uni.kvo uni
+expect 0 "kvo a of Unicode names"
+kvo x uni.kvo out/Ελληνικά
+expect 0 "kvo x into a Greek folder"
+diff -r "$work/uni" "$work/out/Ελληνικά/uni" >/dev/null ||
+  fail "Unicode names did not come back byte-exact: $(cd "$work/out" && find . | head -8 | tr '\n' ' ')"
+kvo a -m0 one.kvo "uni/中文名.txt"
+expect 0 "kvo a of a CJK name given as an argument"
+kvo x one.kvo out/one
+expect 0 "kvo x of the CJK name"
+cmp -s "$work/uni/中文名.txt" "$work/out/one/中文名.txt" || fail "the CJK name given as an argument was not archived as itself"
 
 kvo x missing.kvo out/missing
 expect 6 "kvo x of a missing archive"

@@ -290,6 +290,31 @@ if make_setup silent $'Title=Zovex E2E Silent\r\nSetup=never-started.exe\r\n'; t
 fi
 end
 
+begin "a setup program signed with osslsigncode still lists, tests, extracts and installs"
+if make_setup signed $'Title=Zovex E2E Signed\r\n'; then
+  dir=$work/signed
+  # A throw-away certificate: the signature's validity is not what is tested, only that the
+  # bytes it adds after the archive do not hide the archive.
+  if openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=Zovex SFX e2e" \
+       -keyout "$dir/key.pem" -out "$dir/cert.pem" >"$dir/sign.log" 2>&1 &&
+     osslsigncode sign -certs "$dir/cert.pem" -key "$dir/key.pem" -n "Zovex E2E Signed" \
+       -in "$dir/setup.exe" -out "$dir/signed.exe" >>"$dir/sign.log" 2>&1; then
+    cmp -s "$dir/setup.exe" "$dir/signed.exe" && fail "osslsigncode changed nothing"
+    mv "$dir/signed.exe" "$dir/setup.exe"
+    (cd "$dir" && run_kvo l setup.exe) >"$dir/l.log" 2>&1 || fail "kvo l of the signed program: $(tail -2 "$dir/l.log")"
+    grep -q readme.txt "$dir/l.log" || fail "kvo l does not list readme.txt"
+    (cd "$dir" && run_kvo t setup.exe) >"$dir/t.log" 2>&1 || fail "kvo t of the signed program: $(tail -2 "$dir/t.log")"
+    (cd "$dir" && run_kvo x -y setup.exe out) >"$dir/x.log" 2>&1 || fail "kvo x of the signed program: $(tail -2 "$dir/x.log")"
+    cmp -s "$dir/payload/readme.txt" "$dir/out/readme.txt" || fail "kvo x did not give readme.txt back"
+    start_setup signed /s
+    expect_exit 0
+    cmp -s "$dir/payload/readme.txt" "$dir/readme.txt" || fail "the signed program did not install readme.txt"
+  else
+    fail "could not sign: $(tail -3 "$dir/sign.log")"
+  fi
+fi
+end
+
 begin "Silent=2 shows the dialog and installs by itself"
 if make_setup silent2 $'Title=Zovex E2E Silent 2\r\nSilent=2\r\nText=Never shown\r\n'; then
   start_setup silent2

@@ -6,6 +6,7 @@
 
 #include "extract/error_report.h"
 #include "extract/installer_state.h"
+#include "ui/console/console_ui.h"
 #include "ui/string_table.h"
 #include "ui/user_interface.h"
 
@@ -66,6 +67,11 @@ void SetProgress(uint64_t total, uint64_t done, uint64_t, uint64_t) {
     TheUi().progress.push_back({total, done});
     PumpOneMessage();
 }
+
+// kvo's commands set the console's verbosity and end its progress line; the scripted front end
+// records every line whatever they ask.
+void SetConsoleVerbosity(ConsoleVerbosity) {}
+void EndProgressLine() {}
 
 void FinishAfterFatalError() {
     ++TheUi().fatalFinishCount;

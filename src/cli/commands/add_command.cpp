@@ -258,6 +258,10 @@ int RunAdd(const CliRequest& request) {
     writer.Begin(settings.solid ? ARC_IS_SOLID : 0, encryption);
     if (!comment.empty() && !writer.AddComment(comment))
         return FailWriting(writer, volumeError, "comment");
+    // The progress line counts the bytes of the files read so far against all of them.
+    uint64_t totalBytes = 0;
+    for (const InputEntry& entry : entries) totalBytes += entry.info.size;
+    uint64_t doneBytes = 0;
     for (const InputEntry& entry : entries) {
         const std::string shown = Utf8Name(entry.info.name);
         if (entry.info.isFolder) {
@@ -271,8 +275,11 @@ int RunAdd(const CliRequest& request) {
             !source.Open(sourceNarrow.c_str(), sourceWide.c_str()))
             return Fail(ExitCode::OpenFailed, "cannot open " + entry.path.u8string());
         ShowMessage("Adding %s", shown.c_str());
+        SetProgress(totalBytes, doneBytes, 0, 0);
         if (!writer.AddFile(entry.info, source, settings))
             return FailWriting(writer, volumeError, entry.path.u8string());
+        doneBytes += entry.info.size;
+        SetProgress(totalBytes, doneBytes, 0, 0);
     }
     writer.Finish();
     if (!outputs.Commit(error)) return Fail(ExitCode::CreateFailed, error);

@@ -7,13 +7,13 @@
 #include "pack/ppm_encoder.h"
 
 const char* const CLI_USAGE =
-    "usage: kvo a [-m0..-m5] [-s] [--filter=F] [--ppm=auto|off|ORDER:MiB] [-z SCRIPT]\n"
+    "usage: kvo a [-q] [-m0..-m5] [-s] [--filter=F] [--ppm=auto|off|ORDER:MiB] [-z SCRIPT]\n"
     "             [-p[PW]|-hp[PW]] [--sfx[=MODULE]] [-v SIZE [--old-names]] [-y] ARCHIVE\n"
     "             FILES...\n"
     "                                  add files and folders to a new archive or setup program\n"
-    "       kvo x [-y] [-o+|-o-] [-p[PW]] ARCHIVE [DEST]  extract into DEST (default: here)\n"
-    "       kvo l [-p[PW]] ARCHIVE                        list the entries\n"
-    "       kvo t [-p[PW]] ARCHIVE                        test every entry\n"
+    "       kvo x [-q] [-y] [-o+|-o-] [-p[PW]] ARCHIVE [DEST]  extract into DEST (default: here)\n"
+    "       kvo l [-v] [--json] [-p[PW]] ARCHIVE          list the entries\n"
+    "       kvo t [-q] [--json] [-p[PW]] ARCHIVE          test every entry\n"
     "       kvo lang-template [--dialogs]                 print a message block to translate\n"
     "  -m0  store; -m1 fastest .. -m5 best packing (default -m3)\n"
     "  -s   solid: the files are packed as one stream\n"
@@ -32,11 +32,14 @@ const char* const CLI_USAGE =
     "         then the archive\n"
     "  --lang=FILE  with --sfx: put the message block FILE (translations) before the archive\n"
     "  --dialogs    lang-template: add each dialog's size entry and the layout entry\n"
-    "  -v   split the archive into volumes of at most SIZE bytes (suffix k, m or g: KiB, MiB,\n"
+    "  -v   a: split the archive into volumes of at most SIZE bytes (suffix k, m or g: KiB, MiB,\n"
     "       GiB), named ARCHIVE.part1.kvo, .part2.kvo ... (a setup program's first part .exe)\n"
     "  --old-names  name the volumes ARCHIVE.kvo (or .exe), .k00, .k01 ...\n"
     "  -y   a: replace an existing archive; x: replace existing files (as -o+)\n"
     "  -o+  replace existing files; -o- keep them (x); otherwise kvo asks on a terminal\n"
+    "  -q   quiet: errors only (no per-file lines, no progress line)\n"
+    "  -v   l: every field of each entry (method, host system, all times)\n"
+    "  --json  l, t: one JSON document on stdout (see kvo(1) for its shape)\n"
     "       kvo --help | --version\n";
 
 namespace {
@@ -121,6 +124,20 @@ bool ParseOption(const std::vector<std::string>& args, size_t& at, CliRequest& r
     const std::string& option = args[at];
     const bool adding = request.command == CliCommand::Add;
     const bool extracting = request.command == CliCommand::Extract;
+    const bool listing = request.command == CliCommand::List;
+    const bool testing = request.command == CliCommand::Test;
+    if ((adding || extracting || testing) && option == "-q") {
+        request.quiet = true;
+        return true;
+    }
+    if (listing && option == "-v") {
+        request.verbose = true;
+        return true;
+    }
+    if ((listing || testing) && option == "--json") {
+        request.json = true;
+        return true;
+    }
     if (adding && option.size() == 3 && option.compare(0, 2, "-m") == 0 && option[2] >= '0' &&
         option[2] <= '5') {
         request.method = option[2] - '0';

@@ -27,6 +27,9 @@ struct CliRequest {
     int ppmOrder = 0;                 // with Force: the model's order and memory
     int ppmMemoryMiB = 0;
     FilterOption filter;              // --filter=...: by content (default), none, or forced
+    bool quiet = false;      // -q (a, x, t): errors only, no per-file lines, no progress line
+    bool verbose = false;    // -v (l): every field of each entry
+    bool json = false;       // --json (l, t): one JSON document instead of the lines
     bool assumeYes = false;  // -y: replace an existing archive (a) or existing files (x)
     ReplacePolicy replace = ReplacePolicy::Ask;  // -o+ / -o- (x); -y also means -o+
     std::string commentFile;                     // -z FILE

@@ -9,6 +9,7 @@
 #include "cli/commands/passwords.h"
 #include "extract/error_report.h"
 #include "pack/archive_inputs.h"
+#include "platform/system.h"
 #include "platform/text.h"
 #include "ui/string_table.h"
 #include "ui/user_interface.h"
@@ -41,8 +42,12 @@ int OpenArchiveForReading(ArchiveReader& reader, const std::string& name) {
 
 std::string DisplayName(const FileEntry& entry) {
     char shown[PATH_LIMIT * 3];
-    if ((entry.flags & FILE_UNICODE_NAME) != 0 && WideToAnsi(entry.wideName, shown, sizeof(shown)))
-        return shown;
-    OemToAnsi(entry.name, shown, sizeof(shown));
-    return shown;
+    if ((entry.flags & FILE_UNICODE_NAME) == 0 || !WideToAnsi(entry.wideName, shown, sizeof(shown)))
+        OemToAnsi(entry.name, shown, sizeof(shown));
+    std::string name = shown;
+    const char separator = ShownPathSeparator();
+    for (char& c : name) {
+        if (c == '\\') c = separator;
+    }
+    return name;
 }

@@ -17,5 +17,6 @@ int TakeReadPassword(const CliRequest& request, ArchiveOptions& options);
 // logged why).
 int OpenArchiveForReading(ArchiveReader& reader, const std::string& name);
 
-// The entry's Unicode name if it has one, else its OEM name, in the ANSI code page.
+// The entry's Unicode name if it has one, else its OEM name, in the ANSI code page, with the
+// folder separator the system shows.
 std::string DisplayName(const FileEntry& entry);

@@ -3,6 +3,7 @@
 // The engine writes relative to the current directory, as the module does after it has entered
 // its destination: kvo resolves the archive's name first, creates the destination, enters it for
 // the run and returns to where it was afterwards.
+#include <cinttypes>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -28,6 +29,26 @@ int Fail(ExitCode code, const std::string& message) {
     return static_cast<int>(code);
 }
 
+// The last line of a run, as `kvo t` ends: what was written and what went wrong. Error lines of a
+// run whose worst problem is a warning (exit code 1: something was skipped) count as warnings.
+void ShowSummary(const ExtractTotals& totals) {
+    char line[160];
+    const int problems = g_installer.errorCount;
+    const ExitCode code = g_errorReport.exitCode;
+    if (code == ExitCode::Done) {
+        snprintf(line, sizeof line, "All OK (%" PRIu64 " files, %" PRIu64 " bytes)", totals.files,
+                 totals.bytes);
+    } else if (code == ExitCode::Cancelled) {
+        snprintf(line, sizeof line, "Cancelled after %" PRIu64 " files, %" PRIu64 " bytes",
+                 totals.files, totals.bytes);
+    } else {
+        snprintf(line, sizeof line, "%" PRIu64 " files, %" PRIu64 " bytes written; %d %s%s",
+                 totals.files, totals.bytes, problems,
+                 code == ExitCode::NonFatal ? "warning" : "error", problems == 1 ? "" : "s");
+    }
+    ShowLine(line);
+}
+
 }  // namespace
 
 int RunExtract(const CliRequest& request) {
@@ -49,6 +70,9 @@ int RunExtract(const CliRequest& request) {
 
     const fs::path destination =
         request.destination.empty() ? fs::path(".") : fs::u8path(request.destination);
+    if (fs::exists(destination, code) && !fs::is_directory(destination, code))
+        return Fail(ExitCode::CreateFailed,
+                    "the destination " + request.destination + " is a file, not a folder");
     fs::create_directories(destination, code);
     if (code || !fs::is_directory(destination, code))
         return Fail(ExitCode::CreateFailed, "cannot create the folder " + request.destination);
@@ -67,6 +91,7 @@ int RunExtract(const CliRequest& request) {
 
     fs::current_path(previous, code);
     if (g_installer.stopState != STOP_NONE && g_errorReport.exitCode == ExitCode::Done)
-        return static_cast<int>(ExitCode::Cancelled);
+        g_errorReport.RecordCode(ExitCode::Cancelled);
+    ShowSummary(options.totals);
     return static_cast<int>(g_errorReport.exitCode);
 }

@@ -1,4 +1,5 @@
-// cli/commands/list_command.cpp - `kvo l`: lists the entries of an archive or setup program.
+// cli/commands/list_command.cpp - `kvo l`: lists the entries of an archive or setup program, as
+// a table or as one JSON document (cli/commands/listing_json.h).
 #include <cinttypes>
 #include <cstdio>
 #include <string>
@@ -8,7 +9,9 @@
 #include "cli/commands/console_archive.h"
 #include "extract/comment_reader.h"
 #include "extract/error_report.h"
+#include "cli/commands/listing_json.h"
 #include "extract/volume_switch.h"
+#include "platform/system.h"
 
 namespace {
 
@@ -30,29 +33,11 @@ std::string AttributeText(const FileEntry& entry, bool isFolder) {
     return text;
 }
 
-}  // namespace
-
-int RunList(const CliRequest& request) {
-    ArchiveOptions options;
-    if (const int failed = TakeReadPassword(request, options)) return failed;
-    ArchiveReader reader(&options);
-    if (const int failed = OpenArchiveForReading(reader, request.archive)) return failed;
-    printf("Archive %s%s%s%s\n", reader.Name(), reader.isSolid ? ", solid" : "",
-           reader.isVolume ? ", volume" : "", reader.encryptedHeaders ? ", encrypted headers" : "");
-    if (reader.sfxOffset != 0)
-        printf("Archive data starts at offset %" PRIu32 "\n", reader.sfxOffset);
-    GrowableArray<uint8_t> comment;
-    if (GetComment(reader, comment))
-        printf("Comment: %" PRIu64 " bytes\n", static_cast<uint64_t>(comment.Size()));
-
-    // An encrypted entry's name is marked with a leading `*`.
-    printf("%14s %14s  %-19s  %-10s %-8s  %s\n", "Size", "Packed", "Modified", "Attributes",
-           "CRC32", "Name");
-    uint64_t files = 0;
-    uint64_t totalSize = 0;
-    uint64_t totalPacked = 0;
-    // An entry cut at volume ends is listed once, at its last part, whose header carries the CRC
-    // of the whole file; its packed size is that of all parts.
+// Calls show(entry, isFolder, packSize) for each entry of the archive and its volumes, in order.
+// An entry cut at volume ends is shown once, at its last part, whose header carries the CRC of
+// the whole file; its packed size is that of all parts.
+template <typename Show>
+void ForEachEntry(ArchiveReader& reader, Show show) {
     int64_t packedInEarlierParts = 0;
     bool cutEntry = false;
     for (;;) {
@@ -75,24 +60,82 @@ int RunList(const CliRequest& request) {
                 reader.SkipBlock();
                 continue;
             }
-            const int64_t packSize = packedInEarlierParts + entry.packSize;
+            show(entry, reader.IsDirectoryEntry(), packedInEarlierParts + entry.packSize);
             packedInEarlierParts = 0;
-            const bool isFolder = reader.IsDirectoryEntry();
-            const CalendarTime& time = entry.modified;
-            printf("%14" PRId64 " %14" PRId64 "  %04d-%02d-%02d %02d:%02d:%02d  %-10s %08" PRIX32
-                   "  %s%s%s\n",
-                   entry.unpSize, packSize, time.year, time.month, time.day, time.hour, time.minute,
-                   time.second, AttributeText(entry, isFolder).c_str(), entry.fileCrc,
-                   (entry.flags & FILE_ENCRYPTED) != 0 ? "*" : "", DisplayName(entry).c_str(),
-                   isFolder ? "\\" : "");
-            if (!isFolder) {
-                files++;
-                totalSize += static_cast<uint64_t>(entry.unpSize);
-                totalPacked += static_cast<uint64_t>(packSize);
-            }
         }
         reader.SkipBlock();
     }
+}
+
+void PrintTime(const CalendarTime& time) {
+    if (time.IsSet()) {
+        printf("  %04d-%02d-%02d %02d:%02d:%02d", time.year, time.month, time.day, time.hour,
+               time.minute, time.second);
+    } else {
+        printf("  %-19s", "-");
+    }
+}
+
+void ListAsText(ArchiveReader& reader, bool verbose) {
+    printf("Archive %s%s%s%s\n", reader.Name(), reader.isSolid ? ", solid" : "",
+           reader.isVolume ? ", volume" : "", reader.encryptedHeaders ? ", encrypted headers" : "");
+    if (reader.sfxOffset != 0)
+        printf("Archive data starts at offset %" PRIu32 "\n", reader.sfxOffset);
+    GrowableArray<uint8_t> comment;
+    if (GetComment(reader, comment))
+        printf("Comment: %" PRIu64 " bytes\n", static_cast<uint64_t>(comment.Size()));
+
+    // An encrypted entry's name is marked with a leading `*`.
+    printf("%14s %14s  %-19s  %-10s %-8s  ", "Size", "Packed", "Modified", "Attributes", "CRC32");
+    if (verbose) printf("%-19s  %-19s  %-6s %-7s ", "Created", "Accessed", "Method", "Host");
+    printf("Name\n");
+    uint64_t files = 0;
+    uint64_t totalSize = 0;
+    uint64_t totalPacked = 0;
+    const char separator[2] = {ShownPathSeparator(), 0};
+    ForEachEntry(reader, [&](const FileEntry& entry, bool isFolder, int64_t packSize) {
+        printf("%14" PRId64 " %14" PRId64, entry.unpSize, packSize);
+        PrintTime(entry.modified);
+        printf("  %-10s %08" PRIX32 "  ", AttributeText(entry, isFolder).c_str(), entry.fileCrc);
+        if (verbose) {
+            PrintTime(entry.created);
+            PrintTime(entry.accessed);
+            printf("  -m%-4d %-7s ", entry.method - METHOD_STORE, HostSystemName(entry.hostOs));
+        }
+        printf("%s%s%s\n", (entry.flags & FILE_ENCRYPTED) != 0 ? "*" : "",
+               DisplayName(entry).c_str(), isFolder ? separator : "");
+        if (!isFolder) {
+            files++;
+            totalSize += static_cast<uint64_t>(entry.unpSize);
+            totalPacked += static_cast<uint64_t>(packSize);
+        }
+    });
     printf("%14" PRIu64 " %14" PRIu64 "  %" PRIu64 " files\n", totalSize, totalPacked, files);
+}
+
+void ListAsJson(ArchiveReader& reader, const std::string& path) {
+    std::string document = "{\"archive\": " + ArchiveJson(reader, path) + ",\n \"entries\": [";
+    bool first = true;
+    ForEachEntry(reader, [&](const FileEntry& entry, bool isFolder, int64_t packSize) {
+        document += first ? "\n  " : ",\n  ";
+        document += EntryJson(entry, isFolder, packSize);
+        first = false;
+    });
+    document += "]}\n";
+    fputs(document.c_str(), stdout);
+}
+
+}  // namespace
+
+int RunList(const CliRequest& request) {
+    ArchiveOptions options;
+    if (const int failed = TakeReadPassword(request, options)) return failed;
+    ArchiveReader reader(&options);
+    if (const int failed = OpenArchiveForReading(reader, request.archive)) return failed;
+    if (request.json) {
+        ListAsJson(reader, request.archive);
+    } else {
+        ListAsText(reader, request.verbose);
+    }
     return static_cast<int>(g_errorReport.exitCode);
 }

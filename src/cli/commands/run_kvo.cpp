@@ -7,6 +7,7 @@
 #include "cli/commands/message_block.h"
 #include "extract/error_report.h"
 #include "platform/text.h"
+#include "ui/console/console_ui.h"
 
 int RunKvo(const std::vector<std::string>& args) {
     FillLeadByteTable();
@@ -25,31 +26,28 @@ int RunKvo(const std::vector<std::string>& args) {
         fprintf(stderr, "kvo: %s\n%s", error.c_str(), CLI_USAGE);
         return static_cast<int>(ExitCode::Fatal);
     }
+    // A JSON document on stdout must not be interleaved with lines.
+    SetConsoleVerbosity(request.quiet || request.json ? ConsoleVerbosity::Quiet
+                                                      : ConsoleVerbosity::Normal);
+    int exitCode = static_cast<int>(ExitCode::Fatal);
     switch (request.command) {
     case CliCommand::Add:
-        return RunAdd(request);
+        exitCode = RunAdd(request);
+        break;
     case CliCommand::Extract:
-        return RunExtract(request);
+        exitCode = RunExtract(request);
+        break;
     case CliCommand::List:
-        return RunList(request);
+        exitCode = RunList(request);
+        break;
     case CliCommand::Test:
-        return RunTest(request);
+        exitCode = RunTest(request);
+        break;
     case CliCommand::LangTemplate:
         fputs(MessageTemplate(request.layoutEntries).c_str(), stdout);
-        return static_cast<int>(ExitCode::Done);
+        exitCode = static_cast<int>(ExitCode::Done);
+        break;
     }
-    return static_cast<int>(ExitCode::Fatal);
-}
-
-bool ArgumentsToUtf8(int argc, char** argv, std::vector<std::string>& args) {
-    for (int k = 1; k < argc; k++) {
-        WideChar wide[PATH_LIMIT];
-        char utf8[PATH_LIMIT * 3];
-        if (!AnsiToWide(argv[k], wide, PATH_LIMIT) || !WideToUtf8(wide, utf8, sizeof utf8)) {
-            fprintf(stderr, "kvo: argument too long: %.60s...\n", argv[k]);
-            return false;
-        }
-        args.push_back(utf8);
-    }
-    return true;
+    EndProgressLine();
+    return exitCode;
 }

@@ -1,11 +1,12 @@
 // cli/commands/test_command.cpp - `kvo t`: unpacks every entry without writing it and checks its
-// CRC.
+// CRC; with --json the results come as one document (cli/commands/listing_json.h).
 #include <cstdio>
 #include <string>
 
 #include "archive/archive_reader.h"
 #include "cli/commands/commands.h"
 #include "cli/commands/console_archive.h"
+#include "cli/commands/listing_json.h"
 #include "extract/error_report.h"
 #include "extract/installer_state.h"
 #include "extract/packed_stream.h"
@@ -64,6 +65,16 @@ int RunTest(const CliRequest& request) {
     decoder.SetWindow(nullptr);
 
     int tested = 0;
+    // --json: the archive, then each file's name, size and result.
+    std::string entries;
+    const auto record = [&](const FileEntry& entry, const char* result) {
+        if (!request.json) return;
+        entries += entries.empty() ? "\n  " : ",\n  ";
+        entries += "{\"name\": " + JsonString(Utf8EntryName(entry)) +
+                   ", \"size\": " + std::to_string(entry.unpSize) + ", \"result\": \"" +
+                   result + "\"}";
+    };
+    const std::string archiveJson = request.json ? ArchiveJson(reader, request.archive) : "";
     for (;;) {
         // The set goes on after an end block that says so, and after a volume that ends inside
         // an entry's data.
@@ -89,15 +100,19 @@ int RunTest(const CliRequest& request) {
             if (encrypted && options.password[0] == 0 &&
                 !AskPassword(options.password, name.c_str())) {
                 ShowError(LoadText(MSG_WRONG_PASSWORD), name.c_str());
+                record(entry, "no password");
                 break;
             }
             if (!CanUnpack(entry)) {
                 LogMessage(LoadText(MSG_UNKNOWN_METHOD), name.c_str());
                 g_errorReport.RecordCode(ExitCode::NonFatal);
+                record(entry, "unknown method");
             } else if (TestEntry(reader, stream, decoder, options.password)) {
                 ShowMessage("Testing %s  OK", name.c_str());
+                record(entry, "ok");
                 tested++;
             } else {
+                record(entry, stream.nextVolumeMissing ? "volume missing" : "damaged");
                 LogMessage(LoadText(encrypted ? MSG_ENCRYPTED_CRC_FAILED : MSG_CRC_FAILED),
                            name.c_str());
                 g_errorReport.RecordCode(ExitCode::DataDamaged);
@@ -108,7 +123,13 @@ int RunTest(const CliRequest& request) {
     }
     WipePassword();
     if (g_installer.stopState != STOP_NONE && g_errorReport.exitCode == ExitCode::Done)
-        return static_cast<int>(ExitCode::Cancelled);
-    if (g_errorReport.exitCode == ExitCode::Done) ShowMessage("All OK (%d files)", tested);
-    return static_cast<int>(g_errorReport.exitCode);
+        g_errorReport.RecordCode(ExitCode::Cancelled);
+    const int exitCode = static_cast<int>(g_errorReport.exitCode);
+    if (request.json) {
+        printf("{\"archive\": %s,\n \"entries\": [%s],\n \"ok\": %s, \"exitCode\": %d}\n",
+               archiveJson.c_str(), entries.c_str(), exitCode == 0 ? "true" : "false", exitCode);
+    } else if (exitCode == 0) {
+        ShowMessage("All OK (%d files)", tested);
+    }
+    return exitCode;
 }

@@ -1,4 +1,5 @@
 // platform/posix/console_input_posix.cpp - terminal input with echo switched off by termios.
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -7,6 +8,14 @@
 #include "platform/console_input.h"
 
 bool InputIsTerminal() { return isatty(STDIN_FILENO) != 0; }
+
+int ErrorTerminalColumns() {
+    if (isatty(STDERR_FILENO) == 0) return 0;
+    winsize size;
+    // A terminal that does not tell its size gets the classic 80 columns.
+    if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0) return 80;
+    return size.ws_col;
+}
 
 bool ReadHiddenLine(char* buffer, int bufferBytes) {
     if (bufferBytes <= 0 || !InputIsTerminal()) return false;

@@ -7,6 +7,8 @@
 // Linux behaves like a current NT system: wide names are used wherever they are given.
 int NtPlatformMajor() { return 10; }
 
+char ShownPathSeparator() { return '/'; }
+
 uint32_t TickCountMs() {
     struct timespec now;
     clock_gettime(CLOCK_MONOTONIC, &now);

@@ -10,6 +10,12 @@ bool InputIsTerminal() {
     return GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode) != 0;
 }
 
+int ErrorTerminalColumns() {
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    if (GetConsoleScreenBufferInfo(GetStdHandle(STD_ERROR_HANDLE), &info) == 0) return 0;
+    return info.srWindow.Right - info.srWindow.Left + 1;
+}
+
 bool ReadHiddenLine(char* buffer, int bufferBytes) {
     if (bufferBytes <= 0 || !InputIsTerminal()) return false;
     HANDLE input = GetStdHandle(STD_INPUT_HANDLE);

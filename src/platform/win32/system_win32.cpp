@@ -3,6 +3,8 @@
 
 #include "platform/system.h"
 
+char ShownPathSeparator() { return '\\'; }
+
 int NtPlatformMajor() {
     // Asked once; -1 means not yet asked.
     static int major = -1;

@@ -11,21 +11,109 @@
 
 #include "extract/installer_state.h"
 #include "platform/console_input.h"
+#include "platform/system.h"
+#include "platform/text.h"
+#include "ui/console/console_ui.h"
 #include "ui/front_end.h"
 #include "ui/string_table.h"
 #include "ui/user_interface.h"
 
 namespace {
 
-// A progress figure is on stderr's current line and must be erased before the next line.
-bool progressShown;
-uint32_t shownPercent;
+ConsoleVerbosity verbosity = ConsoleVerbosity::Normal;
+
+// The progress line: redrawn at most this often. Ten times a second looks live to a person and
+// costs nothing measurable beside the work it reports.
+constexpr uint32_t PROGRESS_REDRAW_MS = 100;
+// Speed and time left appear once the run has gone on this long; earlier figures jump about.
+constexpr uint32_t PROGRESS_ESTIMATE_AFTER_MS = 1000;
+
+struct ProgressLine {
+    bool started = false;    // the run's first SetProgress came
+    uint32_t startMs = 0;    // when it came
+    uint32_t drawnMs = 0;    // when the line was last drawn
+    int shownBytes = 0;      // bytes of the line on the terminal now; 0 when none is shown
+    char activity[LOG_LINE_LIMIT] = {};  // the last normal line: what the run is doing
+};
+ProgressLine progress;
+
+// One write to a descriptor, after whatever the stream holds. A write that fails (a closed pipe)
+// is lost, as it would be through the stream.
+void WriteOut(FILE* stream, const char* bytes, size_t count) {
+    fflush(stream);
+    const auto written = write(fileno(stream), bytes, static_cast<unsigned>(count));
+    static_cast<void>(written);
+}
 
 void EraseProgress() {
-    if (progressShown) {
-        fputs("\r     \r", stderr);
-        progressShown = false;
+    if (progress.shownBytes == 0) return;
+    char blank[LOG_LINE_LIMIT + 2];
+    const int count = progress.shownBytes;
+    blank[0] = '\r';
+    memset(blank + 1, ' ', count);
+    blank[count + 1] = '\r';
+    WriteOut(stderr, blank, count + 2);
+    progress.shownBytes = 0;
+}
+
+// Archived paths as the system shows them (`/` on Linux), in place.
+void ShowSeparators(char* text) {
+    const char separator = ShownPathSeparator();
+    if (separator == '\\') return;
+    for (char* at = text; *at != 0; at++) {
+        if (*at == '\\') *at = separator;
     }
+}
+
+// "12.3 MB/s" for bytesPerSecond.
+void FormatSpeed(double bytesPerSecond, char* out, size_t outBytes) {
+    const char* units[] = {"B/s", "kB/s", "MB/s", "GB/s"};
+    int unit = 0;
+    while (bytesPerSecond >= 1000 && unit < 3) {
+        bytesPerSecond /= 1000;
+        unit++;
+    }
+    snprintf(out, outBytes, "%.1f %s", bytesPerSecond, units[unit]);
+}
+
+// "1:05" or "2:01:05".
+void FormatDuration(uint64_t seconds, char* out, size_t outBytes) {
+    if (seconds >= 3600) {
+        snprintf(out, outBytes, "%u:%02u:%02u", static_cast<unsigned>(seconds / 3600),
+                 static_cast<unsigned>(seconds / 60 % 60), static_cast<unsigned>(seconds % 60));
+    } else {
+        snprintf(out, outBytes, "%u:%02u", static_cast<unsigned>(seconds / 60),
+                 static_cast<unsigned>(seconds % 60));
+    }
+}
+
+// The line for done of total bytes at nowMs, cut to fit columns - 1 (the last column would wrap)
+// without splitting a UTF-8 sequence.
+int FormatProgress(uint64_t total, uint64_t done, uint32_t nowMs, int columns, char* out) {
+    if (done > total) done = total;
+    const unsigned percent = total == 0 ? 100 : static_cast<unsigned>(done * 100 / total);
+    char figures[96];
+    const uint32_t elapsedMs = nowMs - progress.startMs;
+    if (elapsedMs >= PROGRESS_ESTIMATE_AFTER_MS && done > 0) {
+        const double perSecond = static_cast<double>(done) * 1000.0 / elapsedMs;
+        char speed[32];
+        char left[32];
+        FormatSpeed(perSecond, speed, sizeof speed);
+        FormatDuration(static_cast<uint64_t>(static_cast<double>(total - done) / perSecond + 0.5),
+                       left, sizeof left);
+        snprintf(figures, sizeof figures, "%3u%%  %s  %s left  ", percent, speed, left);
+    } else {
+        snprintf(figures, sizeof figures, "%3u%%  ", percent);
+    }
+    int length = snprintf(out, LOG_LINE_LIMIT, "%s%s", figures, progress.activity);
+    if (length >= LOG_LINE_LIMIT) length = LOG_LINE_LIMIT - 1;
+    int limit = columns - 1;
+    if (length > limit) {
+        length = limit < 0 ? 0 : limit;
+        while (length > 0 && (static_cast<uint8_t>(out[length]) & 0xC0) == 0x80) length--;
+        out[length] = 0;
+    }
+    return length;
 }
 
 // One answer line from a terminal into line (at most lineBytes - 1 bytes, no line end). False when
@@ -39,25 +127,25 @@ bool ReadAnswer(char* line, int lineBytes) {
 }  // namespace
 
 void AppendLine(bool isError, const char* text) {
+    char line[LOG_LINE_LIMIT + 1];
+    TextCopyBounded(line, text, LOG_LINE_LIMIT);
+    ShowSeparators(line);
+    if (!isError) {
+        TextCopyBounded(progress.activity, line, sizeof progress.activity);
+        if (verbosity == ConsoleVerbosity::Quiet) return;
+    }
     EraseProgress();
-    FILE* stream = isError ? stderr : stdout;
     // One write per line. On a Windows console the C runtime's streams have no buffer and write
     // a character at a time (measured under Wine: 20 console writes for one line of 20
-    // characters), so the line goes out through the descriptor, after whatever the stream holds.
-    char line[LOG_LINE_LIMIT + 1];
-    const size_t length = strlen(text);
-    if (length >= sizeof line - 1) {
-        fputs(text, stream);
-        fputc('\n', stream);
-        return;
-    }
-    memcpy(line, text, length);
+    // characters), so the line goes out through the descriptor.
+    const size_t length = strlen(line);
     line[length] = '\n';
-    fflush(stream);
-    // A line that cannot be written (a closed pipe) is lost, as it was through the stream.
-    const auto written = write(fileno(stream), line, static_cast<unsigned>(length + 1));
-    static_cast<void>(written);
+    WriteOut(isError ? stderr : stdout, line, length + 1);
 }
+
+void SetConsoleVerbosity(ConsoleVerbosity chosen) { verbosity = chosen; }
+
+void EndProgressLine() { EraseProgress(); }
 
 int FetchEnglishText(int id, char* buffer, int bufferBytes) {
     const char* text = CompiledEnglishText(id);
@@ -77,13 +165,27 @@ void PumpOneMessage() {
 }
 
 void SetProgress(uint64_t total, uint64_t done, uint64_t, uint64_t) {
-    const uint32_t percent =
-        ProgressPercent(static_cast<uint32_t>(done), static_cast<uint32_t>(total));
-    if ((progressShown && percent == shownPercent) || !isatty(STDERR_FILENO)) return;
-    fflush(stdout);
-    fprintf(stderr, "\r%3u%%", percent);
-    progressShown = true;
-    shownPercent = percent;
+    const uint32_t now = TickCountMs();
+    if (!progress.started) {
+        progress.started = true;
+        progress.startMs = now;
+        progress.drawnMs = now - PROGRESS_REDRAW_MS;
+    }
+    if (verbosity == ConsoleVerbosity::Quiet || now - progress.drawnMs < PROGRESS_REDRAW_MS)
+        return;
+    const int columns = ErrorTerminalColumns();
+    if (columns == 0) return;
+    progress.drawnMs = now;
+    char text[LOG_LINE_LIMIT];
+    const int length = FormatProgress(total, done, now, columns, text);
+    // The new line is padded over what is left of the old one, and drawn in one write.
+    char line[LOG_LINE_LIMIT * 2 + 2];
+    line[0] = '\r';
+    memcpy(line + 1, text, length);
+    int end = 1 + length;
+    for (int pad = length; pad < progress.shownBytes; pad++) line[end++] = ' ';
+    WriteOut(stderr, line, end);
+    progress.shownBytes = end - 1;
 }
 
 void FinishAfterFatalError() {

@@ -76,7 +76,7 @@ TEST(CliOptions, RefusedCommandLines) {
         {{"e", "a.kvo"}, "unknown command e"},
         {{"a", "out.kvo"}, "no files to add"},
         {{"a"}, "no archive named"},
-        {{"a", "-q", "out.kvo", "f"}, "unknown option -q"},
+        {{"l", "-q", "a.kvo"}, "unknown option -q"},
         {{"a", "-m6", "out.kvo", "f"}, "unknown option -m6"},
         {{"a", "out.kvo", "f", "-z"}, "option -z needs a file name"},
         {{"l", "-y", "a.kvo"}, "unknown option -y"},

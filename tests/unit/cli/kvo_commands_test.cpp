@@ -230,7 +230,7 @@ TEST(KvoCommands, SetupProgramIsListedAndTested) {
     EXPECT_EQ(Kvo({"l", setup}), 0);
     const std::string listing = testing::internal::GetCapturedStdout();
     EXPECT_NE(listing.find("Archive data starts at offset 4096"), std::string::npos);
-    EXPECT_NE(listing.find("in\\a.txt"), std::string::npos);
+    EXPECT_NE(listing.find(Shown("in\\a.txt")), std::string::npos);
 }
 
 TEST(KvoCommands, FailuresGiveMessagesAndExitCodes) {
@@ -251,6 +251,10 @@ TEST(KvoCommands, FailuresGiveMessagesAndExitCodes) {
                    (root / "in").u8string()}),
               6);
     EXPECT_EQ(Kvo({"a", "--frobnicate", archive, "x"}), 2);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Kvo({"x", archive, (root / "not-an-archive.bin").u8string()}), 9);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("is a file, not a folder"),
+              std::string::npos);
     EXPECT_EQ(Kvo({"l", (root / "missing.kvo").u8string()}), 6);
     EXPECT_EQ(Kvo({"l", (root / "not-an-archive.bin").u8string()}), 2);
     EXPECT_EQ(TheUi().Texts(LineKind::Error),
@@ -261,5 +265,5 @@ TEST(KvoCommands, FailuresGiveMessagesAndExitCodes) {
     damaged[damaged.size() - 8] ^= 0x20;  // a byte of a.txt's data, just before the end block
     WriteFile(archive, damaged);
     EXPECT_EQ(Kvo({"t", archive}), 3);
-    EXPECT_EQ(TheUi().Texts(LineKind::Error), std::vector<std::string>{"CRC failed in in\\a.txt"});
+    EXPECT_EQ(TheUi().Texts(LineKind::Error), std::vector<std::string>{"CRC failed in " + Shown("in\\a.txt")});
 }

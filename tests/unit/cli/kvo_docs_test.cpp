@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <set>
 #include <string>
 
@@ -19,14 +18,23 @@ std::string ReadSource(const std::string& relative) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// Every option the usage text names: -x, -xx and --name, without values.
+// Every option the usage text names: -x, -xx and --name, without values. An option starts after
+// the start of the text, a space, a bracket or a bar.
 std::set<std::string> UsageOptions() {
     std::set<std::string> options;
     const std::string usage = CLI_USAGE;
-    const std::regex option(R"((^|[\s\[|])(--?[a-z][a-z0-9-]*))");
-    for (auto it = std::sregex_iterator(usage.begin(), usage.end(), option);
-         it != std::sregex_iterator(); ++it) {
-        options.insert((*it)[2].str());
+    const auto isNameChar = [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-';
+    };
+    for (size_t at = 0; at < usage.size(); at++) {
+        if (usage[at] != '-' || (at > 0 && std::string(" \n[|").find(usage[at - 1]) == std::string::npos))
+            continue;
+        size_t name = at + (at + 1 < usage.size() && usage[at + 1] == '-' ? 2 : 1);
+        if (name >= usage.size() || usage[name] < 'a' || usage[name] > 'z') continue;
+        size_t end = name;
+        while (end < usage.size() && isNameChar(usage[end])) end++;
+        options.insert(usage.substr(at, end - at));
+        at = end;
     }
     return options;
 }
@@ -38,7 +46,8 @@ TEST(KvoDocs, ReadmeAndManualPageNameEveryOptionOfTheUsage) {
     std::string manual = ReadSource("docs/kvo.1");
     if (readme.empty() || manual.empty()) GTEST_SKIP() << "KVO_SOURCE_DIR does not hold the sources";
     // troff writes a hyphen as \-.
-    manual = std::regex_replace(manual, std::regex(R"(\\-)"), "-");
+    for (size_t at = manual.find("\\-"); at != std::string::npos; at = manual.find("\\-", at))
+        manual.erase(at, 1);
     const std::set<std::string> options = UsageOptions();
     EXPECT_GE(options.size(), 15u) << "the usage text lost its options";
     for (const std::string& option : options) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli/commands/commands.h"
+#include "platform/system.h"
 #include "support/scripted_ui.h"
 
 // One kvo command as a fresh process would run it: clean run state, scripted prompts.
@@ -24,4 +25,12 @@ inline std::string ReadFile(const std::filesystem::path& path) {
 inline void WriteFile(const std::filesystem::path& path, const std::string& data) {
     std::filesystem::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary) << data;
+}
+
+// An archived path (`\` between folders) as kvo shows it on this system.
+inline std::string Shown(std::string path) {
+    for (char& c : path) {
+        if (c == '\\') c = ShownPathSeparator();
+    }
+    return path;
 }

@@ -56,7 +56,7 @@ TEST(KvoSetupProgram, ModuleThenArchiveIsListedTestedAndExtracted) {
         const std::string listing = testing::internal::GetCapturedStdout();
         EXPECT_NE(listing.find("Archive data starts at offset 5123"), std::string::npos) << listing;
         EXPECT_NE(listing.find("Comment: 21 bytes"), std::string::npos) << listing;
-        EXPECT_NE(listing.find("app\\lib\\part.bin"), std::string::npos) << listing;
+        EXPECT_NE(listing.find(Shown("app\\lib\\part.bin")), std::string::npos) << listing;
 
         std::vector<std::string> test = {"t"};
         test.insert(test.end(), withPassword.begin(), withPassword.end());
