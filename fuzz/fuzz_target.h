@@ -24,4 +24,16 @@ std::string WriteScratchFile(const char* name, const uint8_t* data, size_t size)
 // Every counter, queue, error report and installer setting back to the state of a new process.
 void ResetProcessState();
 
+// A whole extraction run of archive (a file in the scratch folder) into the scratch folder's
+// "dest", as the module and kvo x run it, from the state of a new process, with "fuzz" as the
+// password and "yes to all" as the replace answer. Aborts when the scratch folder then holds
+// anything beside "dest" and the inputs (the names for which isInput is true).
+void ExtractIntoScratch(const std::string& archive, bool (*isInput)(const std::string& name));
+
+// Decodes packed as one entry of the given unpack version, or as two when twoEntries (the second
+// solid, on the same decoder, reading on where the first stopped), each cut at unpackedSize.
+// Aborts when an entry hands out more than that.
+void DecodeEntries(const uint8_t* packed, size_t size, int version, bool twoEntries,
+                   int64_t unpackedSize);
+
 }  // namespace fuzz
