@@ -1,12 +1,14 @@
 // unit/extract/hostile_extraction_test.cpp - damaged archives through the whole extraction run.
 //
-// Each kind of archive (stored, packed, solid, encrypted data, encrypted headers) is written by
-// the archive writer, then extracted whole and after many bit flips and truncations into a fresh
-// destination. Whatever the damage, the outcome is one of two: every file byte-exact with exit
-// code 0, or a reported error with a documented exit code. Entries that lie wholly before the
-// first damaged byte still come out byte-exact, and nothing appears outside the destination.
+// Each kind of archive (stored, packed, solid, encrypted data, encrypted headers, x86-filtered,
+// PPM-packed, a set of volumes) is written by the archive writer, then extracted whole and after
+// many bit flips and truncations into a fresh destination. Whatever the damage, the outcome is
+// one of two: every file byte-exact with exit code 0, or a reported error with a documented exit
+// code. Entries that lie wholly before the first damaged byte still come out byte-exact, and
+// nothing appears outside the destination.
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <random>
 
 #include "extract/installer_state.h"
@@ -26,11 +28,39 @@ std::string Packable(size_t size, uint32_t seed) {
     return text;
 }
 
+// Bytes that look like x86 code to the filter: short runs of instruction bytes, and calls and
+// jumps whose 32-bit operands point back into the same few kilobytes, as a linked program's do.
+std::string CodeLike(size_t size, uint32_t seed) {
+    std::string code;
+    std::mt19937 random(seed);
+    while (code.size() < size) {
+        for (uint32_t n = random() % 6; n > 0; n--)
+            code += static_cast<char>("\x8b\x45\x89\xc3\x55\x50\x90\x0f"[random() % 8]);
+        code += random() % 3 == 0 ? '\xe9' : '\xe8';
+        const uint32_t target = random() % 4096 - static_cast<uint32_t>(code.size());
+        for (int i = 0; i < 4; i++)
+            code += static_cast<char>(target >> (8 * i));
+    }
+    code.resize(size);
+    return code;
+}
+
+// A place in a set of volumes (one volume for a plain archive); places compare in reading order.
+struct Place {
+    size_t volume;
+    size_t offset;
+    bool operator<=(const Place& other) const {
+        return volume < other.volume || (volume == other.volume && offset <= other.offset);
+    }
+};
+
 struct SampleEntry {
     std::string path;  // as extracted, with '/'
     std::string data;
-    size_t end;  // where the entry's header and data end in the archive
+    Place end;  // where the entry's header and data (its last part) end
 };
+
+enum class Content : uint8_t { Text, Code };
 
 struct ArchiveKind {
     const char* title;
@@ -38,29 +68,63 @@ struct ArchiveKind {
     bool solid;
     const char* password;
     bool encryptHeaders;
-    int rounds;  // damaged copies tried; fewer where every run derives keys
+    Content content;
+    FilterMode filter;
+    bool ppm;            // every entry through the PPM model, with a 1 MiB model
+    size_t volumeBytes;  // 0: one archive file
+    int rounds;          // damaged copies tried; fewer where every run derives keys
 };
 
 const ArchiveKind KINDS[] = {
-    {"Stored", 0, false, "", false, 120},
-    {"Packed", 3, false, "", false, 120},
-    {"Solid", 3, true, "", false, 120},
-    {"EncryptedData", 3, false, "pw", false, 40},
-    {"EncryptedHeaders", 3, true, "pw", true, 40},
+    // title, level, solid, password, encrypt headers, content, filter, ppm, volume bytes, rounds
+    {"Stored", 0, false, "", false, Content::Text, FilterMode::AUTO, false, 0, 120},
+    {"Packed", 3, false, "", false, Content::Text, FilterMode::AUTO, false, 0, 120},
+    {"Solid", 3, true, "", false, Content::Text, FilterMode::AUTO, false, 0, 120},
+    {"EncryptedData", 3, false, "pw", false, Content::Text, FilterMode::AUTO, false, 0, 40},
+    {"EncryptedHeaders", 3, true, "pw", true, Content::Text, FilterMode::AUTO, false, 0, 40},
+    {"FilteredX86", 3, true, "", false, Content::Code, FilterMode::X86, false, 0, 120},
+    {"Ppm", 3, true, "", false, Content::Text, FilterMode::AUTO, true, 0, 120},
+    {"Volumes", 3, false, "", false, Content::Text, FilterMode::AUTO, false, 2000, 120},
+};
+
+// The archive of a kind as written: its volumes' bytes, and where each volume's entries (or
+// entry parts) end, before its end block.
+struct Sample {
+    std::vector<std::vector<uint8_t>> volumes;
+    std::vector<size_t> partsEnd;
 };
 
 class DamagedArchiveTest : public ExtractionTest,
                            public ::testing::WithParamInterface<ArchiveKind> {
 protected:
-    // Writes the kind's sample archive and returns its bytes; entries gets the files in it.
-    std::vector<uint8_t> WriteSample(const ArchiveKind& kind, std::vector<SampleEntry>& entries) {
-        entries = {{"app/readme.txt", "stored or packed, the first entry\r\n", 0},
-                   {"app/first.txt", Packable(20000, 1), 0},
-                   {"app/sub/second.txt", Packable(9000, 2), 0}};
-        const std::string archiveName = (root / "sample.kvo").string();
-        DiskFile archive;
-        EXPECT_TRUE(archive.Create(archiveName.c_str(), nullptr));
-        ArchiveWriter writer(archive);
+    std::string VolumeName(size_t index, size_t count) const {
+        return count == 1 ? "test.kvo" : "test.part" + std::to_string(index + 1) + ".kvo";
+    }
+
+    static std::vector<uint8_t> ReadBytes(const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::vector<uint8_t>(std::istreambuf_iterator<char>(in),
+                                    std::istreambuf_iterator<char>());
+    }
+
+    // Writes the kind's sample archive and returns it; entries gets the files in it.
+    Sample WriteSample(const ArchiveKind& kind, std::vector<SampleEntry>& entries) {
+        auto content = kind.content == Content::Code ? CodeLike : Packable;
+        entries = {{"app/readme.txt", "stored or packed, the first entry\r\n", {}},
+                   {"app/first.txt", content(20000, 1), {}},
+                   {"app/sub/second.txt", content(9000, 2), {}}};
+        std::vector<std::unique_ptr<DiskFile>> files;
+        files.push_back(std::make_unique<DiskFile>());
+        EXPECT_TRUE(files[0]->Create((root / "sample.0").string().c_str(), nullptr));
+        ArchiveWriter writer(*files[0]);
+        if (kind.volumeBytes != 0) {
+            writer.SplitIntoVolumes(kind.volumeBytes, true, [this, &files] {
+                files.push_back(std::make_unique<DiskFile>());
+                const std::string name =
+                    (root / ("sample." + std::to_string(files.size() - 1))).string();
+                return files.back()->Create(name.c_str(), nullptr) ? files.back().get() : nullptr;
+            });
+        }
         EncryptionSettings encryption;
         encryption.password = kind.password;
         encryption.headers = kind.encryptHeaders;
@@ -68,6 +132,11 @@ protected:
         PackSettings settings;
         settings.level = kind.level;
         settings.solid = kind.solid;
+        settings.filter.mode = kind.filter;
+        if (kind.ppm) {
+            settings.ppm = PpmChoice::FORCE;
+            settings.ppmParams = {6, 1};
+        }
         for (SampleEntry& entry : entries) {
             fs::path source = root / "source.bin";
             std::ofstream(source, std::ios::binary) << entry.data;
@@ -79,24 +148,28 @@ protected:
             info.size = entry.data.size();
             info.attributes = 0x20;
             info.modified = MakeArchiveTime(2024, 5, 17, 10, 30, 20, 0);
-            EXPECT_TRUE(writer.AddFile(info, input, settings));
-            entry.end = static_cast<size_t>(archive.Tell());
+            EXPECT_TRUE(writer.AddFile(info, input, settings)) << writer.LastError();
+            entry.end = {files.size() - 1, static_cast<size_t>(files.back()->Length())};
         }
         writer.Finish();
-        EXPECT_TRUE(archive.Close());
-        std::vector<uint8_t> bytes;
-        {
-            std::ifstream in(archiveName, std::ios::binary);
-            bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        Sample sample;
+        for (size_t i = 0; i < files.size(); i++) {
+            EXPECT_TRUE(files[i]->Close());
+            const fs::path path = root / ("sample." + std::to_string(i));
+            sample.volumes.push_back(ReadBytes(path));
+            fs::remove(path);  // Windows removes no file that is still open
+            // Every volume but the last ends with an end block that says more follow.
+            sample.partsEnd.push_back(sample.volumes.back().size() -
+                                      EncodeEndHeader(END_MORE_VOLUMES).size());
         }
-        fs::remove(archiveName);  // Windows removes no file that is still open
+        sample.partsEnd.back() = entries.back().end.offset;
         fs::remove(root / "source.bin");
-        return bytes;
+        return sample;
     }
 
     // Extracts into an emptied destination with every question answered so that no prompt
     // cancels the run: replace existing files, and the password where one is asked.
-    int ExtractFresh(const std::vector<uint8_t>& archive) {
+    int ExtractFresh(const std::vector<std::vector<uint8_t>>& volumes) {
         ResetRun();
         g_installer.overwriteAll = true;
         TheUi().passwordAnswers.push_back(std::string("pw"));
@@ -104,43 +177,67 @@ protected:
         fs::remove_all(root / "dest");
         fs::create_directories(root / "dest");
         fs::current_path(root / "dest");
-        return Extract(archive);
+        for (size_t i = 0; i < volumes.size(); i++) {
+            std::ofstream(root / VolumeName(i, volumes.size()), std::ios::binary)
+                .write(reinterpret_cast<const char*>(volumes[i].data()),
+                       static_cast<std::streamsize>(volumes[i].size()));
+        }
+        RunExtraction((root / VolumeName(0, volumes.size())).string().c_str(), nullptr);
+        return static_cast<int>(g_errorReport.exitCode);
     }
 };
 
 TEST_P(DamagedArchiveTest, EveryDamageEndsExactOrReported) {
     const ArchiveKind& kind = GetParam();
     std::vector<SampleEntry> entries;
-    const std::vector<uint8_t> original = WriteSample(kind, entries);
-    ASSERT_EQ(ExtractFresh(original), 0);
+    const Sample sample = WriteSample(kind, entries);
+    const size_t volumeCount = sample.volumes.size();
+    if (kind.volumeBytes != 0) {
+        ASSERT_GE(volumeCount, 2u);
+        ASSERT_LE(volumeCount, 3u);
+    }
+    ASSERT_EQ(ExtractFresh(sample.volumes), 0);
     for (const SampleEntry& entry : entries)
         ASSERT_EQ(Read(entry.path), entry.data) << entry.path;
 
+    // A later volume whose signature or archive header is damaged is no archive, which ends the
+    // whole run (exit code 2, a test of its own): later volumes are damaged past that header.
+    const size_t laterVolumeStart = SIGNATURE_SIZE + EncodeArchiveHeader(0).size();
     std::mt19937 random(20261213);
     for (int round = 0; round < kind.rounds; round++) {
-        std::vector<uint8_t> damaged = original;
-        size_t firstDamage;
+        std::vector<std::vector<uint8_t>> damaged = sample.volumes;
+        const size_t volume = random() % volumeCount;
+        std::vector<uint8_t>& bytes = damaged[volume];
+        const size_t from = volume == 0 ? 0 : laterVolumeStart;
+        Place firstDamage = {volume, bytes.size()};
         bool truncated = round % 6 == 0;
         if (truncated) {
-            firstDamage = random() % damaged.size();
-            damaged.resize(firstDamage);
+            firstDamage.offset = from + random() % (bytes.size() - from);
+            bytes.resize(firstDamage.offset);
         } else {
-            firstDamage = damaged.size();
             int flips = 1 + static_cast<int>(random() % 3);
             for (int i = 0; i < flips; i++) {
-                size_t at = random() % damaged.size();
-                damaged[at] ^= 1u << (random() % 8);
-                firstDamage = std::min(firstDamage, at);
+                size_t at = from + random() % (bytes.size() - from);
+                bytes[at] ^= 1u << (random() % 8);
+                firstDamage.offset = std::min(firstDamage.offset, at);
             }
         }
-        SCOPED_TRACE("round " + std::to_string(round) +
-                     (truncated ? ", cut at " : ", first flip at ") + std::to_string(firstDamage));
+        SCOPED_TRACE("round " + std::to_string(round) + ", volume " + std::to_string(volume) +
+                     (truncated ? ", cut at " : ", first flip at ") +
+                     std::to_string(firstDamage.offset));
         const int code = ExtractFresh(damaged);
 
         for (const std::string& path : Tree()) {
-            ASSERT_EQ(path.rfind("dest", 0), 0u) << "written outside the destination: " << path;
+            const bool volumeFile = path.rfind("test.", 0) == 0;
+            ASSERT_TRUE(volumeFile || path.rfind("dest", 0) == 0)
+                << "written outside the destination: " << path;
         }
-        EXPECT_TRUE(code == 0 || code == 1 || code == 3) << "exit code " << code;
+        std::string reported;
+        for (const std::string& error : Errors())
+            reported += "\n  " + error;
+        // 9: a damaged header is still extracted, and its damaged name may be no creatable name.
+        EXPECT_TRUE(code == 0 || code == 1 || code == 3 || code == 9)
+            << "exit code " << code << reported;
         for (const SampleEntry& entry : entries) {
             // Exit 0 promises every file; otherwise those before the damage must still be whole.
             if (code == 0 || entry.end <= firstDamage) {
@@ -154,7 +251,7 @@ TEST_P(DamagedArchiveTest, EveryDamageEndsExactOrReported) {
                 EXPECT_FALSE(Errors().empty()) << entry.path << " differs and nothing was reported";
             }
         }
-        if (truncated && firstDamage < entries.back().end) {
+        if (truncated && firstDamage.offset < sample.partsEnd[volume]) {
             EXPECT_NE(code, 0) << "a cut through the entries must not pass as a whole archive";
         }
     }
