@@ -143,8 +143,8 @@ TEST(KvoCommands, CorpusRoundTrip) {
     EXPECT_EQ(Kvo({"l", archive}), 0);
     const std::string listing = testing::internal::GetCapturedStdout();
     EXPECT_NE(listing.find("Comment: 26 bytes"), std::string::npos);
-    EXPECT_NE(listing.find("SampleApp\\bin\\wordpad.exe"), std::string::npos);
-    EXPECT_NE(listing.find("x86\\whole\\cmd.exe"), std::string::npos);
+    EXPECT_NE(listing.find(Shown("SampleApp\\bin\\wordpad.exe")), std::string::npos);
+    EXPECT_NE(listing.find(Shown("x86\\whole\\cmd.exe")), std::string::npos);
     EXPECT_NE(listing.find("57076603       57076603  373 files"), std::string::npos);
 
     std::map<std::string, StoredEntry> expected;
