@@ -1,8 +1,9 @@
-// pack/filter_choice.cpp - finds x86 code, bitmaps and PCM audio in an entry by their headers and
-// cuts them into filter stretches.
+// pack/filter_choice.cpp - finds x86 code, bitmaps and PCM audio in an entry by their headers,
+// and tables of records by their statistics, and cuts them into filter stretches.
 #include "pack/filter_choice.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "pack/filter_transforms.h"
@@ -25,6 +26,19 @@ constexpr StandardFilterType X86_FILTER_TYPE = FILTER_X86_CALL_JUMP;
 // audio filter for the speech, which is what packing them whole at -m3 and -m5 says too.
 constexpr int TRIAL_PIECES = 3;
 constexpr uint64_t TRIAL_PIECE_BYTES = 0x18000;
+
+// Tables of fixed-size records (code-page maps, indexes, tables of numbers) are found by their
+// statistics, not by a header: taking from each byte the byte one record back makes their byte
+// histogram much narrower, while on text and code it makes it wider. The entry is looked at in
+// blocks; the first RECORD_SAMPLE_BYTES of each are measured, for each record size below. On the
+// corpus (2026-12) the code-page tables of the payload measure 0.45-0.87 of their plain order-0
+// size with the best record size, text and code 1.07 or more. The trial has the last word.
+constexpr uint64_t RECORD_BLOCK_BYTES = 0x10000;
+constexpr uint64_t RECORD_SAMPLE_BYTES = 0x4000;
+// A table shorter than this gains less than its filter record and code cost.
+constexpr uint64_t RECORD_MIN_BLOCK_BYTES = 0x4000;
+constexpr double RECORD_NARROWING = 0.85;
+constexpr uint32_t RECORD_SIZES[] = {1, 2, 3, 4, 6, 8, 12, 16};
 
 // The RGB filter predicts each byte from the byte before it of its colour and from the bytes
 // R0 - 3 and R0 bytes back; with R0 = row bytes + 3 these are the pixel above and the one above
@@ -215,6 +229,9 @@ void ChooseByTrial(const Bytes& in, std::vector<Region>& regions) {
             candidates.push_back({FILTER_AUDIO, region.parameter});
             candidates.push_back({FILTER_DELTA, region.parameter});
             break;
+        case FILTER_DELTA:
+            candidates.push_back({FILTER_DELTA, region.parameter});
+            break;
         default:
             candidates.push_back({FILTER_X86_CALL, 0});
             candidates.push_back({FILTER_X86_CALL_JUMP, 0});
@@ -268,6 +285,69 @@ void FindRegions(const Bytes& in, std::vector<Region>& regions) {
     regions.resize(kept);
 }
 
+// Bits of an order-0 code for the bytes counted in histogram, over count bytes.
+double OrderZeroBits(const uint32_t (&histogram)[256], uint64_t count) {
+    double bits = 0;
+    for (uint32_t n : histogram) {
+        if (n != 0) bits += n * std::log2(double(count) / n);
+    }
+    return bits;
+}
+
+// The record size whose delta narrows the sample of [start, end) most, or 0 when none narrows
+// it by RECORD_NARROWING.
+uint32_t RecordSizeOf(const Bytes& in, uint64_t start, uint64_t end) {
+    const uint64_t sampleEnd = std::min(end, start + RECORD_SAMPLE_BYTES);
+    const uint64_t count = sampleEnd - start;
+    uint32_t plain[256] = {};
+    for (uint64_t at = start; at < sampleEnd; at++)
+        plain[in.data[at]]++;
+    const double plainBits = OrderZeroBits(plain, count);
+    double bestBits = plainBits * RECORD_NARROWING;
+    uint32_t best = 0;
+    for (uint32_t size : RECORD_SIZES) {
+        uint32_t differences[256] = {};
+        for (uint64_t at = start; at < sampleEnd; at++) {
+            const uint8_t before = at - start >= size ? in.data[at - size] : 0;
+            differences[uint8_t(in.data[at] - before)]++;
+        }
+        const double bits = OrderZeroBits(differences, count);
+        if (bits < bestBits) bestBits = bits, best = size;
+    }
+    return best;
+}
+
+// Adds delta regions for the record tables among the bytes that no other region covers; regions
+// come sorted by start and stay so.
+void FindRecordTables(const Bytes& in, std::vector<Region>& regions) {
+    std::vector<Region> found;
+    size_t next = 0;  // the first region that ends after the block
+    for (uint64_t start = 0; start + RECORD_MIN_BLOCK_BYTES <= in.size;) {
+        uint64_t end = std::min(in.size, start + RECORD_BLOCK_BYTES);
+        while (next < regions.size() && regions[next].end <= start) next++;
+        if (next < regions.size() && regions[next].start < end) {
+            // The block meets a region: the free bytes before it, then on after it.
+            end = std::max(start, regions[next].start);
+            if (end - start < RECORD_MIN_BLOCK_BYTES) {
+                start = regions[next].end;
+                continue;
+            }
+        }
+        const uint32_t size = RecordSizeOf(in, start, end);
+        if (size != 0) {
+            if (!found.empty() && found.back().end == start && found.back().parameter == size) {
+                found.back().end = end;
+            } else {
+                found.push_back({start, end, FILTER_DELTA, size});
+            }
+        }
+        start = end;
+    }
+    regions.insert(regions.end(), found.begin(), found.end());
+    std::sort(regions.begin(), regions.end(),
+              [](const Region& a, const Region& b) { return a.start < b.start; });
+}
+
 bool ParseCount(const std::string& text, uint32_t limit, uint32_t& value) {
     if (text.empty() || text.size() > 6) return false;
     value = 0;
@@ -314,6 +394,7 @@ void PlanFilters(const uint8_t* data, size_t size, const FilterOption& option,
         return;
     case FilterMode::AUTO:
         FindRegions(in, regions);
+        FindRecordTables(in, regions);
         ChooseByTrial(in, regions);
         break;
     case FilterMode::X86:

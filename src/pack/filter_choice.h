@@ -3,8 +3,8 @@
 // By default the choice follows the content, wherever it sits in the entry (a tar or a solid
 // stream may carry many files): the code sections of PE and ELF images of x86 code get the x86
 // filter, the pixels of uncompressed 24-bit bitmaps the RGB filter, the samples of uncompressed
-// PCM audio the audio filter. The option can turn filtering off or force one filter over the
-// whole entry. Stretches never overlap, come in order and stay below their filter's limit; the
+// PCM audio the audio filter, tables of fixed-size records the delta filter. The option can turn
+// filtering off or force one filter over the whole entry. Stretches never overlap, come in order and stay below their filter's limit; the
 // byte filters' stretches hold whole rows or frames.
 #pragma once
 

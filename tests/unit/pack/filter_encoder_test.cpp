@@ -292,9 +292,39 @@ TEST(FilterChoice, LeavesAloneWhatItCannotFilter) {
     PutPe(cases.back().data, 0x14C, 0x1000);
     cases.back().data.resize(0x100);
     cases.push_back({"plain text", std::vector<uint8_t>(5000, 'a')});
+    cases.push_back({"text of many blocks", WordSoup(0x30000, 5)});
 
     for (const Case& c : cases)
         EXPECT_TRUE(Plan(c.data, {}).empty()) << c.name;
+}
+
+// A table of 4-byte records (a rising 16-bit key, a 16-bit value near three times it) between two
+// stretches of text, as a code-page map sits inside a data file.
+TEST(FilterChoice, FindsATableOfRecordsByItsStatistics) {
+    std::vector<uint8_t> data = WordSoup(0x14000, 3);
+    const size_t tableStart = data.size();
+    uint32_t seed = 11;
+    for (uint32_t key = 0; key < 0x8000; key++) {
+        const uint32_t value = key * 3 + (NextRandom(seed) & 1);
+        for (uint32_t field : {key, value}) {
+            data.push_back(uint8_t(field));
+            data.push_back(uint8_t(field >> 8));
+        }
+    }
+    const size_t tableEnd = data.size();
+    const std::vector<uint8_t> text = WordSoup(0x14000, 4);
+    data.insert(data.end(), text.begin(), text.end());
+
+    size_t covered = 0;
+    for (const FilterStretch& s : Plan(data, {})) {
+        EXPECT_EQ(s.type, FILTER_DELTA);
+        EXPECT_EQ(s.parameter, 4u);
+        // The choice looks at blocks: one that starts in the table may run into the text.
+        EXPECT_GE(s.start, tableStart);
+        EXPECT_LE(s.start + s.length, tableEnd + 0x10000);
+        covered += s.length;
+    }
+    EXPECT_GE(covered, (tableEnd - tableStart) / 2);
 }
 
 TEST(FilterChoice, AForcedFilterCoversTheWholeEntryAndNoneCoversNothing) {
