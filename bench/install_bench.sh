@@ -4,8 +4,11 @@
 # Usage: bench/install_bench.sh [RUNS]   (RUNS: timed rounds, at least 7; default 9)
 #
 # Builds from the same folders a setup program with kvo (`kvo a --sfx`, options in KVO_OPTIONS,
-# default "-m5 -s") and an NSIS installer (`SetCompressor /SOLID lzma`), for the corpus payload
-# (../shared/corpus/payload/SampleApp, or PAYLOAD) and for 200 files of a few bytes each. Both
+# default "-m3 -s": the default method, which packs with LZ and installs fastest) and an NSIS
+# installer (`SetCompressor /SOLID lzma`), for the corpus payload (../shared/corpus/payload/
+# SampleApp, or PAYLOAD) and for 200 files of a few bytes each. The payload is also built with
+# KVO_BEST_OPTIONS (default "-m5 -s": the smallest setup program, whose code goes through the PPM
+# model and unpacks more slowly). Both
 # install silently into an empty folder on tmpfs; every installed tree is compared byte for byte
 # with its source. The installs run on a virtual screen with a window manager and one warm Wine
 # server, interleaved round by round with a do-nothing Windows program whose time (Wine's own
@@ -24,7 +27,8 @@ runs=${1:-9}
 host_build=${KVO_HOST_BUILD:-$root/build/host}
 win32_build=${KVO_WIN32_BUILD:-$root/build/win32}
 payload=${PAYLOAD:-$root/../shared/corpus/payload/SampleApp}
-kvo_options=${KVO_OPTIONS:-"-m5 -s"}
+kvo_options=${KVO_OPTIONS:-"-m3 -s"}
+best_options=${KVO_BEST_OPTIONS:-"-m5 -s"}
 kvo=$host_build/src/cli/kvo
 kvo_exe=$win32_build/src/driver/kvo.exe
 module=$win32_build/src/driver/zovexsfx.exe
@@ -79,10 +83,11 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR line, int show)
 EOF
 i686-w64-mingw32-gcc -O2 -mwindows -o "$work/window.exe" "$work/window.c"
 
-# make_ours NAME FOLDER: our setup program with FOLDER's contents at the top of the destination.
+# make_ours NAME FOLDER [OPTIONS]: our setup program with FOLDER's contents at the top of the
+# destination, packed with OPTIONS (default: KVO_OPTIONS).
 make_ours() {
   # shellcheck disable=SC2086  # the options are words
-  (cd "$2" && "$kvo" a $kvo_options -y --sfx="$module" "$work/$1.exe" $(ls -A)) >/dev/null
+  (cd "$2" && "$kvo" a ${3:-$kvo_options} -y --sfx="$module" "$work/$1.exe" $(ls -A)) >/dev/null
 }
 
 # make_nsis NAME FOLDER: the NSIS installer of the same contents; installs silently with /S into
@@ -105,6 +110,7 @@ EOF
 }
 
 make_ours ours_payload "$payload"
+make_ours ours_best "$payload" "$best_options"
 make_nsis nsis_payload "$payload"
 make_ours ours_tiny "$tiny"
 make_nsis nsis_tiny "$tiny"
@@ -139,7 +145,7 @@ same_tree() {
   }
 }
 
-names=(nothing window ours_payload nsis_payload ours_tiny nsis_tiny kvo_x kvo_t)
+names=(nothing window ours_payload ours_best nsis_payload ours_tiny nsis_tiny kvo_x kvo_t)
 for name in "${names[@]}"; do rm -f "$work/$name.times"; done
 
 # The prefix is made and the server warmed outside the timing.
@@ -151,6 +157,8 @@ round() {
   timed window wine "$work/window.exe"
   timed ours_payload wine "$work/ours_payload.exe" /s
   same_tree ours_payload "$payload"
+  timed ours_best wine "$work/ours_best.exe" /s
+  same_tree ours_best "$payload"
   timed nsis_payload wine "$work/nsis_payload.exe" /S "/D=$(winpath "$targets/nsis_payload")"
   same_tree nsis_payload "$payload"
   timed ours_tiny wine "$work/ours_tiny.exe" /s
@@ -171,12 +179,14 @@ for ((r = 0; r < runs; r++)); do round; done
 spread() { sort -n "$work/$1.times" | awk '{ t[NR] = $1 } END { m = NR % 2 ? t[(NR + 1) / 2] : (t[NR / 2] + t[NR / 2 + 1]) / 2; printf "%.3f %.3f %.3f\n", m, t[1], t[NR] }'; }
 median() { spread "$1" | cut -d' ' -f1; }
 
-echo "install_bench: $runs rounds, kvo $kvo_options, NSIS SetCompressor /SOLID lzma"
+echo "install_bench: $runs rounds, kvo $kvo_options (ours_best: $best_options), NSIS SetCompressor /SOLID lzma"
 echo "payload: $(find "$payload" -type f | wc -l) files, $(du -sb "$payload" | cut -f1) bytes"
-ours_size=$(stat -c %s "$work/ours_payload.exe")
 nsis_size=$(stat -c %s "$work/nsis_payload.exe")
-printf 'setup program size: ours %d B, NSIS %d B, ratio %.3f\n' "$ours_size" "$nsis_size" \
-  "$(echo "$ours_size $nsis_size" | awk '{ print $1 / $2 }')"
+for name in ours_payload ours_best; do
+  ours_size=$(stat -c %s "$work/$name.exe")
+  printf 'setup program size: %s %d B, NSIS %d B, ratio %.3f\n' "$name" "$ours_size" "$nsis_size" \
+    "$(echo "$ours_size $nsis_size" | awk '{ print $1 / $2 }')"
+done
 printf '%-13s %8s %8s %8s   (seconds)\n' "" median min max
 for name in "${names[@]}"; do
   read -r m lo hi < <(spread "$name")
@@ -191,5 +201,6 @@ ratio() {
            print ")" }'
 }
 echo "install time ours / NSIS, payload:      $(ratio ours_payload nsis_payload window)"
+echo "install time ours_best / NSIS, payload: $(ratio ours_best nsis_payload window)"
 echo "install time ours / NSIS, 200 tiny files: $(ratio ours_tiny nsis_tiny window)"
 echo "kvo.exe x / kvo.exe t, 200 tiny files:    $(ratio kvo_x kvo_t)"
