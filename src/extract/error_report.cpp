@@ -2,13 +2,13 @@
 // operations, the fatal-error exit and the user-break poll.
 #include "extract/error_report.h"
 
-#include <cstdio>
 #include <cstdlib>
 
 #include "extract/installer_state.h"
 #include "platform/disk_file.h"
 #include "platform/fault_report.h"
 #include "platform/system.h"
+#include "platform/text.h"
 #include "ui/string_table.h"
 #include "ui/user_interface.h"
 
@@ -107,6 +107,7 @@ void PollUserBreak() {
 
 bool AskRetryWrite(const char* fileName) {
     char text[LOG_LINE_LIMIT];
-    snprintf(text, sizeof text, LoadText(MSG_WRITE_ERROR), fileName);
+    static_assert(sizeof text >= FORMAT_LIMIT, "room for any formatted text");
+    FormatText(text, LoadText(MSG_WRITE_ERROR), fileName);
     return AskRetryCancel(text, LoadText(MSG_ERROR_CAPTION));
 }

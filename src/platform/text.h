@@ -6,6 +6,7 @@
 // terminator. No function here allocates.
 #pragma once
 
+#include <cstdarg>
 #include <cstddef>
 #include <cstdint>
 
@@ -159,3 +160,5 @@ int FormatText(char* buffer, const char* format, ...)
     __attribute__((format(printf, 2, 3)))
 #endif
     ;
+// FormatText with the arguments in a list.
+int FormatTextList(char* buffer, const char* format, va_list args);

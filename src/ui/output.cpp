@@ -4,17 +4,19 @@
 // error channel, falls silent once a stop was requested, so that a cancelled run does not end
 // with a cascade of follow-up errors; ShowError still writes (the out-of-memory report uses it).
 #include <cstdarg>
-#include <cstdio>
 
 #include "extract/installer_state.h"
+#include "platform/text.h"
 #include "ui/front_end.h"
 #include "ui/string_table.h"
 #include "ui/user_interface.h"
 
 namespace {
 
+static_assert(LOG_LINE_LIMIT >= FORMAT_LIMIT, "a log line holds any formatted text");
+
 void FormatLine(char* line, const char* format, va_list args) {
-    if (vsnprintf(line, LOG_LINE_LIMIT, format, args) < 0) line[0] = 0;
+    FormatTextList(line, format, args);
 }
 
 void WriteErrorLine(const char* text) {

@@ -164,8 +164,13 @@ int CompareNoCaseN(const char* a, const char* b, int n) {
 int FormatText(char* buffer, const char* format, ...) {
     va_list args;
     va_start(args, format);
-    int length = vsnprintf(buffer, FORMAT_LIMIT, format, args);
+    int length = FormatTextList(buffer, format, args);
     va_end(args);
+    return length;
+}
+
+int FormatTextList(char* buffer, const char* format, va_list args) {
+    int length = vsnprintf(buffer, FORMAT_LIMIT, format, args);
     if (length < 0) {
         buffer[0] = 0;
         return 0;

@@ -75,7 +75,18 @@ int CompareNoCaseN(const char* a, const char* b, int n) {
 int FormatText(char* buffer, const char* format, ...) {
     va_list args;
     va_start(args, format);
-    int length = wvsprintfA(buffer, format, args);
+    int length = FormatTextList(buffer, format, args);
     va_end(args);
-    return length < 0 ? 0 : length;
+    return length;
+}
+
+// The system's formatter instead of the C library's: the module formats no floating values, and
+// the C library's printf brings about 22 KiB of float and wide-text formatting into it.
+int FormatTextList(char* buffer, const char* format, va_list args) {
+    int length = wvsprintfA(buffer, format, args);
+    if (length < 0) {
+        buffer[0] = 0;
+        return 0;
+    }
+    return length;
 }
