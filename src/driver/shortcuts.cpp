@@ -9,6 +9,7 @@
 #include "platform/file_system.h"
 #include "platform/paths.h"
 #include "platform/text.h"
+#include "ui/win32/com_ids.h"
 #include "ui/win32/com_ref.h"
 
 namespace {
@@ -27,8 +28,8 @@ const char* OrNull(const char* text) {
 bool SaveShellLink(const char* target, const char* linkPath, const char* description,
                    const char* parameters, const char* iconFile) {
     ComRef<IShellLinkA> link;
-    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
-                                link.ReceiveVoid())))
+    if (FAILED(CoCreateInstance(com_ids::SHELL_LINK, nullptr, CLSCTX_INPROC_SERVER,
+                                com_ids::SHELL_LINK_A, link.ReceiveVoid())))
         return false;
     link->SetPath(target);
     link->SetDescription(description != nullptr ? description : "");
@@ -40,7 +41,7 @@ bool SaveShellLink(const char* target, const char* linkPath, const char* descrip
     if (workingFolder[0] != '\0') link->SetWorkingDirectory(workingFolder);
 
     ComRef<IPersistFile> file;
-    if (FAILED(link->QueryInterface(IID_IPersistFile, file.ReceiveVoid()))) return false;
+    if (FAILED(link->QueryInterface(com_ids::PERSIST_FILE, file.ReceiveVoid()))) return false;
     WCHAR wideLinkPath[LINK_PATH_UNITS];
     if (MultiByteToWideChar(CP_ACP, 0, linkPath, -1, wideLinkPath, LINK_PATH_UNITS) == 0)
         return false;  // longer than the shell takes
