@@ -5,8 +5,8 @@ Usage: make_art.py LOGO.bmp ICON.ico
 
 Everything is drawn here from a few shapes, so the pictures are our own and the build needs no
 image tools. The logo is the 92 x 302 pixel picture at the left of the start and license dialogs
-(61 x 186 dialog units at the usual 8-point dialog font), stored with 16 colours to keep the
-module small; the icon holds 16 x 16 and 32 x 32 images in the same 16 colours.
+(61 x 186 dialog units at the usual 8-point dialog font), stored with 16 colours in runs to
+keep the module small; the icon holds 16 x 16 and 32 x 32 images in the same 16 colours.
 """
 import struct
 import sys
@@ -104,17 +104,40 @@ def palette_bytes():
     return b"".join(struct.pack("<BBBB", b, g, r, 0) for r, g, b in PALETTE)
 
 
-def info_header(width, height, image_bytes):
-    return struct.pack("<IiiHHIIiiII", 40, width, height, 1, 4, 0, image_bytes, 2835, 2835, 16, 16)
+# Compression of the info header: none, or 4-bit run lengths.
+BI_RGB, BI_RLE4 = 0, 2
+
+
+def info_header(width, height, image_bytes, compression=BI_RGB):
+    return struct.pack("<IiiHHIIiiII", 40, width, height, 1, 4, compression, image_bytes, 2835,
+                       2835, 16, 16)
+
+
+def pack_rle4_rows(canvas):
+    """Rows bottom-up as runs (count, two colours that alternate along the run), each row ended
+    by 0 0 and the picture by 0 1. The logo's rows are mostly one colour or two dithered ones."""
+    data = bytearray()
+    for row in reversed(canvas):
+        x = 0
+        while x < len(row):
+            pair = (row[x], row[x + 1] if x + 1 < len(row) else row[x])
+            run = 1
+            while x + run < len(row) and run < 255 and row[x + run] == pair[run % 2]:
+                run += 1
+            data += bytes((run, pair[0] << 4 | pair[1]))
+            x += run
+        data += b"\x00\x00"
+    data += b"\x00\x01"
+    return bytes(data)
 
 
 def write_bmp(path, canvas):
     width, height = len(canvas[0]), len(canvas)
-    pixels = pack_4bit_rows(canvas)
+    pixels = pack_rle4_rows(canvas)
     offset = 14 + 40 + 64
     with open(path, "wb") as out:
         out.write(b"BM" + struct.pack("<IHHI", offset + len(pixels), 0, 0, offset))
-        out.write(info_header(width, height, len(pixels)))
+        out.write(info_header(width, height, len(pixels), BI_RLE4))
         out.write(palette_bytes())
         out.write(pixels)
 
