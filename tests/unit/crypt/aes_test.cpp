@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "crypt/aes_cbc.h"
 #include "crypt/aes_decryptor.h"
 #include "pack/aes_encrypt.h"
 #include "unit/crypt/test_bytes.h"
@@ -99,7 +100,8 @@ TEST(Aes, PartialLengthsDecryptWholeBlocksAndKeepTheChain) {
 
 TEST(Aes, EncryptionInPiecesContinuesTheChainAndRoundTrips) {
     std::vector<uint8_t> plain(16 * 9);
-    for (size_t i = 0; i < plain.size(); i++) plain[i] = uint8_t(i * 13 + 7);
+    for (size_t i = 0; i < plain.size(); i++)
+        plain[i] = uint8_t(i * 13 + 7);
     DerivedKey key =
         MakeKey("000102030405060708090a0b0c0d0e0f", "f0e0d0c0b0a090807060504030201000");
 
@@ -124,12 +126,75 @@ TEST(Aes, EncryptionInPiecesContinuesTheChainAndRoundTrips) {
     EXPECT_EQ(whole, plain);
 }
 
+struct NamedLoop {
+    const char* name;
+    CbcDecryptLoop loop;
+};
+
+// The table loop always, so that it is checked on processors with the AES instructions too.
+std::vector<NamedLoop> AvailableLoops() {
+    std::vector<NamedLoop> loops = {{"tables", DecryptCbcWithTables}};
+    if (CpuHasAesInstructions()) {
+        loops.push_back({"AES instructions", DecryptCbcWithAesInstructions});
+    }
+    return loops;
+}
+
+TEST(Aes, EveryLoopDecryptsPublishedVectorsAndLeavesTheLastBlockAsChain) {
+    for (const NamedLoop& loop : AvailableLoops()) {
+        for (const CbcVector& v : CBC_VECTORS) {
+            AesDecryptor decryptor;
+            LoadKey(decryptor, v.key, v.iv);
+            std::vector<uint8_t> cipher = FromHex(v.cipher);
+            std::vector<uint8_t> data = cipher;
+            loop.loop(decryptor.roundKeys, decryptor.chain, data.data(), data.size() / 16);
+            EXPECT_EQ(ToHex(data), v.plain) << loop.name << ", " << v.name;
+            EXPECT_EQ(ToHex(decryptor.chain, 16), ToHex(cipher.data() + cipher.size() - 16, 16))
+                << loop.name << ", " << v.name;
+        }
+    }
+}
+
+// Runs of 1 to 19 blocks, one after the other in one chain: every remainder after the table
+// loop's pairs and the instructions' groups of 4 or 8 blocks, and the chain carried between runs.
+TEST(Aes, EveryLoopDecryptsRunsOfAnyLengthInOneChain) {
+    std::vector<uint8_t> plain(16 * (19 * 20 / 2));
+    for (size_t i = 0; i < plain.size(); i++)
+        plain[i] = uint8_t(i * 131 + (i >> 7));
+    DerivedKey key =
+        MakeKey("8e73b0f7da0e6452c810f32b809079e5", "4f021db243bc633d7178183a9fa071e8");
+    std::vector<uint8_t> cipher = plain;
+    AesEncryptor encryptor;
+    StartEncryption(encryptor, key);
+    EncryptBlocks(encryptor, cipher.data(), cipher.size());
+
+    for (const NamedLoop& loop : AvailableLoops()) {
+        AesDecryptor decryptor;
+        memcpy(decryptor.derivedKey, key.key, AES_KEY_BYTES);
+        memcpy(decryptor.derivedIv, key.iv, AES_BLOCK_BYTES);
+        StartDecryption(decryptor);
+        std::vector<uint8_t> data = cipher;
+        size_t at = 0;
+        for (size_t blocks = 1; blocks <= 19; at += 16 * blocks, blocks++) {
+            loop.loop(decryptor.roundKeys, decryptor.chain, data.data() + at, blocks);
+        }
+        ASSERT_EQ(at, data.size());
+        EXPECT_EQ(data, plain) << loop.name;
+    }
+}
+
+TEST(Aes, DecryptBlocksUsesTheInstructionsWhereTheProcessorHasThem) {
+    EXPECT_EQ(ChosenCbcDecryptLoop(),
+              CpuHasAesInstructions() ? DecryptCbcWithAesInstructions : DecryptCbcWithTables);
+}
+
 TEST(Aes, DestructorWipesTheKeys) {
     alignas(AesDecryptor) unsigned char storage[sizeof(AesDecryptor)];
     AesDecryptor* decryptor = new (storage) AesDecryptor;
     LoadKey(*decryptor, "2b7e151628aed2a6abf7158809cf4f3c", "000102030405060708090a0b0c0d0e0f");
     decryptor->~AesDecryptor();
-    for (unsigned char byte : storage) ASSERT_EQ(byte, 0);
+    for (unsigned char byte : storage)
+        ASSERT_EQ(byte, 0);
 }
 
 }  // namespace
