@@ -46,13 +46,12 @@ inline uint32_t Rol(uint32_t x, int n) {
     R(c, d, e, a, b, (i) + 3) \
     R(b, c, d, e, a, (i) + 4)
 
-void Transform(uint32_t state[5], uint8_t* bytes, bool keepInput) {
-    if (keepInput) {
-        memcpy(sharedWorkBlock, bytes, 64);
-        bytes = sharedWorkBlock;
-    }
+// The 80 rounds over the 64 bytes at in; when scheduleOut is not null, the final window
+// (W[64]..W[79]) is stored there as little-endian words.
+void Compress(uint32_t state[5], const uint8_t* in, uint8_t* scheduleOut) {
     uint32_t w[16];
-    for (int i = 0; i < 16; i++) w[i] = LoadBe32(bytes + 4 * i);
+    for (int i = 0; i < 16; i++)
+        w[i] = LoadBe32(in + 4 * i);
     uint32_t a = state[0], b = state[1], c = state[2], d = state[3], e = state[4];
     SHA1_FIVE(SHA1_R0, 0)
     SHA1_FIVE(SHA1_R0, 5)
@@ -80,7 +79,18 @@ void Transform(uint32_t state[5], uint8_t* bytes, bool keepInput) {
     state[3] += d;
     state[4] += e;
     // Word k of the window now holds W[64 + k].
-    for (int i = 0; i < 16; i++) StoreLe32(bytes + 4 * i, w[i]);
+    if (scheduleOut != nullptr) {
+        for (int i = 0; i < 16; i++)
+            StoreLe32(scheduleOut + 4 * i, w[i]);
+    }
+}
+
+void Transform(uint32_t state[5], uint8_t* bytes, bool keepInput) {
+    if (keepInput) {
+        memcpy(sharedWorkBlock, bytes, 64);
+        bytes = sharedWorkBlock;
+    }
+    Compress(state, bytes, bytes);
 }
 
 }  // namespace
@@ -107,10 +117,20 @@ void Sha1::Update(uint8_t* data, size_t length, bool keepInput) {
         memcpy(block + j, data, i);
         Transform(state, block, keepInput);
         // Later full blocks of this call are transformed where they lie.
-        for (; i + 63 < length; i += 64) Transform(state, data + i, keepInput);
+        for (; i + 63 < length; i += 64)
+            Transform(state, data + i, keepInput);
         j = 0;
     }
     if (length > i) memcpy(block + j, data + i, length - i);
+}
+
+void Sha1::UpdateBlocks(const uint8_t* data, size_t blockCount) {
+    uint32_t addedBits = uint32_t(blockCount) << 9;
+    bitCountLow += addedBits;
+    if (bitCountLow < addedBits) bitCountHigh++;
+    bitCountHigh += uint32_t(uint64_t(blockCount) >> 23);
+    for (size_t i = 0; i < blockCount; i++)
+        Compress(state, data + 64 * i, nullptr);
 }
 
 void Sha1::Finish(uint32_t digest[5], bool keepInput) {

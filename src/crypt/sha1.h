@@ -25,6 +25,10 @@ struct Sha1 {
     void Start();
     // data is writable: with keepInput false, full 64-byte stretches of it may be overwritten.
     void Update(uint8_t* data, size_t length, bool keepInput);
+    // Hashes blockCount whole 64-byte blocks as the standard does: the stream must be at a block
+    // boundary (nothing waiting in block), data stays as it is and the work block is not used.
+    // The same digest as Update in either mode whenever Update would not overwrite data.
+    void UpdateBlocks(const uint8_t* data, size_t blockCount);
     // Writes the five state words and clears the context; Start it again before reuse.
     void Finish(uint32_t digest[5], bool keepInput);
 };

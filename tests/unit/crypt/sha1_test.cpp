@@ -82,6 +82,25 @@ TEST(Sha1, StandardVectorsInBothModes) {
     }
 }
 
+// Whole blocks hashed in place of Update: the same digest in both modes, and the data left alone
+// (the key derivation hashes its batches of rounds this way and hashes them again).
+TEST(Sha1, WholeBlocksGiveTheStandardDigestAndLeaveTheDataAlone) {
+    const std::vector<uint8_t> message(1000000, 'a');
+    const size_t blocks = message.size() / 64;
+    for (bool keepInput : {true, false}) {
+        std::vector<uint8_t> data = message;
+        Sha1 sha;
+        sha.Start();
+        sha.UpdateBlocks(data.data(), 3);
+        sha.UpdateBlocks(data.data() + 3 * 64, blocks - 3);
+        sha.Update(data.data() + 64 * blocks, data.size() - 64 * blocks, keepInput);
+        uint32_t digest[5];
+        sha.Finish(digest, keepInput);
+        EXPECT_EQ(DigestHex(digest), "34aa973cd4c4daa4f61eeb2bdbad27316534016f") << keepInput;
+        EXPECT_EQ(data, message);
+    }
+}
+
 TEST(Sha1, TwoHalvesEqualOneBlock) {
     std::vector<uint8_t> block(64);
     for (size_t i = 0; i < block.size(); i++) block[i] = uint8_t(i * 7 + 1);
