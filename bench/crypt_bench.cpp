@@ -2,83 +2,39 @@
 //
 // Each stage runs our code and a reference on the same bytes and prints both rates and their
 // ratio (ours / reference; for rates above 1 means we are faster, for times below 1). Every figure
-// is the best of three trials, which keeps the ratios steady on a loaded machine. MB is 10^6 bytes,
-// as `openssl speed` counts. The AES reference is the `openssl speed` command itself, run once with
-// the CPU's AES instructions and once with them masked off, since the installer module must run
-// on processors without them and our cipher uses plain lookup tables.
+// is the best of three trials, and references and ours take turns three times, which keeps the
+// ratios steady on a loaded machine. MB is 10^6 bytes,
+// as `openssl speed` counts.
 //
-// Usage: crypt_bench [--quick]   (--quick: shorter runs for a smoke test)
+// References: the derivation's exact updates on OpenSSL's SHA-1, in child runs of this program
+// with OPENSSL_ia32cap masking the SHA instructions (OpenSSL's best code without them) and also
+// its vector code (its plain integer code); AES through `openssl speed`, once with the CPU's AES
+// instructions and once with them masked off (its table code). With --windows the Windows build's
+// crypt_figures.exe runs under Wine and its figures are set beside the same references.
+//
+// Usage: crypt_bench [--quick] [--windows PATH/crypt_figures.exe]
 #define OPENSSL_SUPPRESS_DEPRECATED
 #include <openssl/sha.h>
 #include <zlib.h>
 
-#include <algorithm>
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <string>
-#include <vector>
+#include <unistd.h>
 
-#include "crypt/aes_decryptor.h"
-#include "crypt/crc32.h"
-#include "crypt/key_setup.h"
+#include <cstdlib>
+#include <string>
+
+#include "crypt_speed.h"
 #include "pack/aes_encrypt.h"
 
 namespace {
 
-double Seconds() {
-    using Clock = std::chrono::steady_clock;
-    return std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
-}
-
-// Runs work (which handles `bytesPerCall` bytes) for at least minSeconds, three times; the best
-// rate in MB/s.
-template <typename Work>
-double RateMBps(size_t bytesPerCall, double minSeconds, Work work) {
-    work();  // warm-up: tables built, caches filled
-    double best = 0;
-    for (int trial = 0; trial < 3; trial++) {
-        size_t calls = 0;
-        double start = Seconds();
-        double elapsed;
-        do {
-            work();
-            calls++;
-            elapsed = Seconds() - start;
-        } while (elapsed < minSeconds);
-        best = std::max(best, double(bytesPerCall) * double(calls) / elapsed / 1e6);
-    }
-    return best;
-}
-
-// The shortest of three runs of work, in seconds.
-template <typename Work>
-double BestSeconds(Work work) {
-    double best = 1e30;
-    for (int trial = 0; trial < 3; trial++) {
-        double start = Seconds();
-        work();
-        best = std::min(best, Seconds() - start);
-    }
-    return best;
-}
-
 void PrintRatio(const char* what, double ours, const char* reference, double theirs) {
-    printf("  %-34s ours %9.1f MB/s   %-22s %9.1f MB/s   ratio %.2f\n", what, ours, reference,
+    printf("  %-36s ours %9.1f MB/s   %-26s %9.1f MB/s   ratio %.2f\n", what, ours, reference,
            theirs, ours / theirs);
 }
 
-volatile uint32_t sink;
-
-void BenchCrc(double minSeconds) {
-    std::vector<uint8_t> data(1 << 20);
-    for (size_t i = 0; i < data.size(); i++) data[i] = uint8_t(i * 2654435761u >> 13);
-    double ours = RateMBps(data.size(), minSeconds,
-                           [&] { sink = Crc32Update(CRC32_INIT, data.data(), data.size()); });
-    double zlib = RateMBps(data.size(), minSeconds,
-                           [&] { sink = uint32_t(crc32(0, data.data(), uInt(data.size()))); });
-    PrintRatio("CRC-32, 1 MiB buffers", ours, "zlib crc32", zlib);
+void PrintTimeRatio(const char* what, double ours, const char* reference, double theirs) {
+    printf("  %-36s ours %9.1f ms     %-26s %9.1f ms     ratio %.2f (time)\n", what, ours,
+           reference, theirs, ours / theirs);
 }
 
 // The derivation's hashing pattern on OpenSSL's SHA-1: the same updates and intermediate finishes.
@@ -100,42 +56,42 @@ void ReferenceDerivation(const uint8_t* material, size_t materialBytes, uint8_t 
     memcpy(out, digest, 16);
 }
 
-void BenchKeyDerivation(int repeats) {
-    struct Case {
-        const char* what;
-        std::u16string password;
-        bool keepInput;
-    };
-    const Case cases[] = {
-        {"8-character password + salt", u"password", true},
-        {"40-character password + salt", u"a password of forty characters, like so", true},
-        {"40 characters, old mode", u"a password of forty characters, like so", false},
-    };
-    const uint8_t salt[SALT_BYTES] = {1, 2, 3, 4, 5, 6, 7, 8};
-    for (const Case& c : cases) {
-        DerivedKey derived;
-        double ours = BestSeconds([&] {
-                          for (int i = 0; i < repeats; i++)
-                              DeriveKeyFromWide(c.password.c_str(), salt, c.keepInput, derived);
-                      }) /
-                      repeats;
-
-        std::vector<uint8_t> material;
-        for (char16_t unit : c.password) {
-            material.push_back(uint8_t(unit));
-            material.push_back(uint8_t(unit >> 8));
-        }
-        material.insert(material.end(), salt, salt + SALT_BYTES);
-        uint8_t out[32];
-        double theirs = BestSeconds([&] {
-                            for (int i = 0; i < repeats; i++)
-                                ReferenceDerivation(material.data(), material.size(), out);
-                        }) /
-                        repeats;
-        printf("  %-34s ours %9.1f ms     OpenSSL SHA1_Update  %9.1f ms     ratio %.2f (time)\n",
-               c.what, ours * 1e3, theirs * 1e3, ours / theirs);
-    }
+// Child run: prints the milliseconds of one reference derivation of case `index`.
+int RunReferenceDerivation(int index, int repeats) {
+    std::vector<uint8_t> material = DerivationMaterial(DerivationCases().at(size_t(index)));
+    uint8_t out[32];
+    double seconds = BestSeconds([&] {
+        for (int i = 0; i < repeats; i++)
+            ReferenceDerivation(material.data(), material.size(), out);
+    });
+    printf("%.3f\n", seconds / repeats * 1e3);
+    return 0;
 }
+
+// Runs a command and reads the first number it prints; 0 if it could not run.
+double FirstNumberOf(const std::string& command) {
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return 0;
+    double value = 0;
+    if (fscanf(pipe, "%lf", &value) != 1) value = 0;
+    pclose(pipe);
+    return value;
+}
+
+// OPENSSL_ia32cap masks: the second word is CPUID leaf 7 (EBX bit 29 the SHA instructions, bit 5
+// AVX2); the first is leaf 1 (ECX bit 9 SSSE3, bit 28 AVX, bit 25 AES-NI; EDX in the low half).
+const char* const MASK_SHA_INSTRUCTIONS = "OPENSSL_ia32cap=':~0x20000000'";
+const char* const MASK_SHA_AND_VECTORS = "OPENSSL_ia32cap='~0x1000020000000000:~0x20000020'";
+// AES-NI, PCLMULQDQ and SSSE3 (vector-permute AES): OpenSSL's plain table code.
+const char* const MASK_AES = "OPENSSL_ia32cap='~0x200020200000000'";
+
+struct References {
+    double zlibCrcMBps = 0;
+    std::vector<double> shaPlainMs;    // without the SHA instructions
+    std::vector<double> shaIntegerMs;  // without vector code either
+    double aesNiMBps = 0;
+    double aesTablesMBps = 0;
+};
 
 // `openssl speed` for AES-128-CBC decryption of 16 KiB blocks; MB/s, or 0 if it could not run.
 double OpenSslSpeed(const char* environment, int seconds) {
@@ -154,45 +110,128 @@ double OpenSslSpeed(const char* environment, int seconds) {
     return thousands / 1e3;
 }
 
-void BenchAes(double minSeconds, int opensslSeconds) {
-    std::vector<uint8_t> data(16384);
-    for (size_t i = 0; i < data.size(); i++) data[i] = uint8_t(i * 7);
-    DerivedKey key = {};
-    for (int i = 0; i < 16; i++) key.key[i] = uint8_t(i * 17), key.iv[i] = uint8_t(i);
-
-    AesDecryptor decryptor;
-    memcpy(decryptor.derivedKey, key.key, AES_KEY_BYTES);
-    memcpy(decryptor.derivedIv, key.iv, AES_BLOCK_BYTES);
-    StartDecryption(decryptor);
-    double ours = RateMBps(data.size(), minSeconds,
-                           [&] { DecryptBlocks(decryptor, data.data(), int(data.size())); });
-    AesEncryptor encryptor;
-    StartEncryption(encryptor, key);
-    double oursEncrypt = RateMBps(data.size(), minSeconds,
-                                  [&] { EncryptBlocks(encryptor, data.data(), data.size()); });
-
-    double withAesNi = OpenSslSpeed("", opensslSeconds);
-    // Masks AES-NI, PCLMULQDQ and SSSE3 (vector-permute AES): OpenSSL's plain table code.
-    double tablesOnly = OpenSslSpeed("OPENSSL_ia32cap='~0x200020200000000'", opensslSeconds);
-    if (withAesNi <= 0 || tablesOnly <= 0) {
-        printf(
-            "  AES-128-CBC decrypt, 16 KiB        ours %9.1f MB/s   (openssl speed did not run)\n",
-            ours);
-    } else {
-        PrintRatio("AES-128-CBC decrypt, 16 KiB", ours, "openssl, AES-NI", withAesNi);
-        PrintRatio("AES-128-CBC decrypt, 16 KiB", ours, "openssl, tables only", tablesOnly);
+References MeasureReferences(const char* self, double minSeconds, int repeats, int opensslSeconds) {
+    References r;
+    std::vector<uint8_t> data(1 << 20);
+    for (size_t i = 0; i < data.size(); i++)
+        data[i] = uint8_t(i * 2654435761u >> 13);
+    r.zlibCrcMBps = RateMBps(data.size(), minSeconds,
+                             [&] { crcSink = uint32_t(crc32(0, data.data(), uInt(data.size()))); });
+    for (size_t i = 0; i < DerivationCases().size(); i++) {
+        std::string child = std::string(self) + " --openssl-derivation " + std::to_string(i) + " " +
+                            std::to_string(repeats);
+        r.shaPlainMs.push_back(FirstNumberOf(std::string(MASK_SHA_INSTRUCTIONS) + " " + child));
+        r.shaIntegerMs.push_back(FirstNumberOf(std::string(MASK_SHA_AND_VECTORS) + " " + child));
     }
-    printf("  %-34s ours %9.1f MB/s\n", "AES-128-CBC encrypt, 16 KiB", oursEncrypt);
+    r.aesNiMBps = OpenSslSpeed("env -u OPENSSL_ia32cap", opensslSeconds);
+    r.aesTablesMBps = OpenSslSpeed(MASK_AES, opensslSeconds);
+    return r;
+}
+
+// Keeps the better of two measurements of each figure (the first turn takes all of next).
+void KeepBest(References& best, const References& next) {
+    if (best.shaPlainMs.empty()) {
+        best = next;
+        return;
+    }
+    best.zlibCrcMBps = std::max(best.zlibCrcMBps, next.zlibCrcMBps);
+    for (size_t i = 0; i < best.shaPlainMs.size(); i++) {
+        best.shaPlainMs[i] = std::min(best.shaPlainMs[i], next.shaPlainMs[i]);
+        best.shaIntegerMs[i] = std::min(best.shaIntegerMs[i], next.shaIntegerMs[i]);
+    }
+    best.aesNiMBps = std::max(best.aesNiMBps, next.aesNiMBps);
+    best.aesTablesMBps = std::max(best.aesTablesMBps, next.aesTablesMBps);
+}
+
+void PrintComparison(const CryptFigures& ours, const References& r) {
+    PrintRatio("CRC-32, 1 MiB buffers", ours.crcMBps, "zlib crc32", r.zlibCrcMBps);
+    for (size_t i = 0; i < DerivationCases().size(); i++) {
+        const char* what = DerivationCases()[i].what;
+        PrintTimeRatio(what, ours.derivationMs[i], "OpenSSL SHA-1, no SHA-NI", r.shaPlainMs[i]);
+        PrintTimeRatio(what, ours.derivationMs[i], "OpenSSL SHA-1, integer", r.shaIntegerMs[i]);
+    }
+    const char* decrypt = "AES-128-CBC decrypt, 16 KiB";
+    if (ours.aesInstructionsMBps > 0) {
+        PrintRatio("... with AES instructions", ours.aesInstructionsMBps, "openssl, AES-NI",
+                   r.aesNiMBps);
+    } else {
+        printf("  %s: the processor has no AES instructions\n", decrypt);
+    }
+    PrintRatio("... with tables", ours.aesTablesMBps, "openssl, tables only", r.aesTablesMBps);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    bool quick = argc > 1 && strcmp(argv[1], "--quick") == 0;
+    if (argc == 4 && strcmp(argv[1], "--openssl-derivation") == 0)
+        return RunReferenceDerivation(atoi(argv[2]), atoi(argv[3]));
+    bool quick = false;
+    const char* windowsFigures = nullptr;
+    for (int i = 1; i < argc; i++) {
+        if (strcmp(argv[i], "--quick") == 0) {
+            quick = true;
+        } else if (strcmp(argv[i], "--windows") == 0 && i + 1 < argc) {
+            windowsFigures = argv[++i];
+        } else {
+            fprintf(stderr, "usage: crypt_bench [--quick] [--windows PATH/crypt_figures.exe]\n");
+            return 2;
+        }
+    }
     double minSeconds = quick ? 0.02 : 0.5;
+    int repeats = quick ? 1 : 4;
     printf("crypt_bench%s\n", quick ? " (quick)" : "");
-    BenchCrc(minSeconds);
-    BenchKeyDerivation(quick ? 1 : 4);
-    BenchAes(minSeconds, quick ? 1 : 3);
+    // The child runs need this program's own path: in the shell, /proc/self is the shell.
+    char self[4096];
+    ssize_t selfBytes = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (selfBytes <= 0) {
+        fprintf(stderr, "crypt_bench: cannot find its own program file\n");
+        return 1;
+    }
+    self[selfBytes] = 0;
+    // References and ours take turns, and each figure is the best of its turns: the machine's
+    // load moves within seconds, and a ratio of figures taken minutes apart would show it.
+    const int turns = quick ? 1 : 3;
+    const int opensslSeconds = quick ? 1 : 2;
+    References hostReferences;
+    CryptFigures host;
+    for (int turn = 0; turn < turns; turn++) {
+        KeepBest(hostReferences, MeasureReferences(self, minSeconds, repeats, opensslSeconds));
+        KeepBest(host, MeasureOurCrypt(minSeconds, repeats));
+    }
+    printf("host build (%zu-bit):\n", sizeof(void*) * 8);
+    PrintComparison(host, hostReferences);
+    {
+        // The writer's side, which has no reference here.
+        std::vector<uint8_t> data(AES_BENCH_BYTES);
+        DerivedKey key = {};
+        AesEncryptor encryptor;
+        StartEncryption(encryptor, key);
+        printf("  %-36s ours %9.1f MB/s\n", "AES-128-CBC encrypt, 16 KiB",
+               RateMBps(data.size(), minSeconds,
+                        [&] { EncryptBlocks(encryptor, data.data(), data.size()); }));
+    }
+
+    if (windowsFigures) {
+        // The Windows build under Wine, taking turns with references of its own.
+        std::string command = std::string(KVO_SOURCE_DIR) + "/scripts/wine-run " + windowsFigures +
+                              (quick ? " --quick" : "") + " 2>/dev/null";
+        References windowsReferences;
+        CryptFigures windows;
+        for (int turn = 0; turn < turns; turn++) {
+            KeepBest(windowsReferences,
+                     MeasureReferences(self, minSeconds, repeats, opensslSeconds));
+            CryptFigures figures;
+            FILE* pipe = popen(command.c_str(), "r");
+            bool parsed = pipe && ParseFigures(pipe, figures);
+            if (pipe) pclose(pipe);
+            if (!parsed) {
+                printf("windows build: %s gave no figures\n", windowsFigures);
+                return 1;
+            }
+            KeepBest(windows, figures);
+        }
+        printf("windows build (32-bit, under Wine):\n");
+        PrintComparison(windows, windowsReferences);
+    }
     return 0;
 }
