@@ -10,14 +10,6 @@
 
 namespace {
 
-void LoadKey(AesDecryptor& decryptor, const std::string& keyHex, const std::string& ivHex) {
-    std::vector<uint8_t> key = FromHex(keyHex);
-    std::vector<uint8_t> iv = FromHex(ivHex);
-    memcpy(decryptor.derivedKey, key.data(), AES_KEY_BYTES);
-    memcpy(decryptor.derivedIv, iv.data(), AES_BLOCK_BYTES);
-    StartDecryption(decryptor);
-}
-
 DerivedKey MakeKey(const std::string& keyHex, const std::string& ivHex) {
     DerivedKey derived;
     std::vector<uint8_t> key = FromHex(keyHex);
@@ -25,6 +17,16 @@ DerivedKey MakeKey(const std::string& keyHex, const std::string& ivHex) {
     memcpy(derived.key, key.data(), AES_KEY_BYTES);
     memcpy(derived.iv, iv.data(), AES_BLOCK_BYTES);
     return derived;
+}
+
+void StartWith(AesDecryptor& decryptor, const DerivedKey& key) {
+    memcpy(decryptor.derivedKey, key.key, AES_KEY_BYTES);
+    memcpy(decryptor.derivedIv, key.iv, AES_BLOCK_BYTES);
+    StartDecryption(decryptor);
+}
+
+void LoadKey(AesDecryptor& decryptor, const std::string& keyHex, const std::string& ivHex) {
+    StartWith(decryptor, MakeKey(keyHex, ivHex));
 }
 
 struct CbcVector {
@@ -119,9 +121,7 @@ TEST(Aes, EncryptionInPiecesContinuesTheChainAndRoundTrips) {
     EXPECT_EQ(pieces, whole);
 
     AesDecryptor decryptor;
-    memcpy(decryptor.derivedKey, key.key, AES_KEY_BYTES);
-    memcpy(decryptor.derivedIv, key.iv, AES_BLOCK_BYTES);
-    StartDecryption(decryptor);
+    StartWith(decryptor, key);
     DecryptBlocks(decryptor, whole.data(), int(whole.size()));
     EXPECT_EQ(whole, plain);
 }
@@ -163,6 +163,7 @@ TEST(Aes, EveryLoopDecryptsRunsOfAnyLengthInOneChain) {
         plain[i] = uint8_t(i * 131 + (i >> 7));
     DerivedKey key =
         MakeKey("8e73b0f7da0e6452c810f32b809079e5", "4f021db243bc633d7178183a9fa071e8");
+    // The writer's cipher, itself checked against published vectors above.
     std::vector<uint8_t> cipher = plain;
     AesEncryptor encryptor;
     StartEncryption(encryptor, key);
@@ -170,9 +171,7 @@ TEST(Aes, EveryLoopDecryptsRunsOfAnyLengthInOneChain) {
 
     for (const NamedLoop& loop : AvailableLoops()) {
         AesDecryptor decryptor;
-        memcpy(decryptor.derivedKey, key.key, AES_KEY_BYTES);
-        memcpy(decryptor.derivedIv, key.iv, AES_BLOCK_BYTES);
-        StartDecryption(decryptor);
+        StartWith(decryptor, key);
         std::vector<uint8_t> data = cipher;
         size_t at = 0;
         for (size_t blocks = 1; blocks <= 19; at += 16 * blocks, blocks++) {
