@@ -3,12 +3,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "crypt/crc32.h"
 #include "crypt/wipe.h"
 #include "pack/aes_encrypt.h"
 #include "pack/archive_name_encoder.h"
-#include "pack/lz_encoder.h"
 #include "platform/disk_file.h"
 
 namespace {
@@ -334,17 +334,13 @@ bool ArchiveWriter::WriteEntry(const EntryInfo& info, uint8_t method, uint8_t un
     return true;
 }
 
-bool ArchiveWriter::AddPackedFile(const EntryInfo& info, uint8_t method, uint8_t unpVersion,
-                                  uint16_t extraFlags, uint32_t fileCrc,
-                                  const std::vector<uint8_t>& packed) {
-    std::vector<uint8_t> data = packed;
-    return WriteEntry(info, method, unpVersion, extraFlags, fileCrc, data);
+bool ArchiveWriter::AddPackedFile(const EntryInfo& info, PackedData& data) {
+    return WriteEntry(info, data.method, data.unpVersion, data.extraFlags, data.fileCrc,
+                      data.bytes);
 }
 
-bool ArchiveWriter::AddFile(const EntryInfo& info, DiskFile& source, const PackSettings& settings) {
-    if (settings.level <= 0 || info.size > PACK_IN_MEMORY_LIMIT) return AddStoredFile(info, source);
-
-    std::vector<uint8_t> data(static_cast<size_t>(info.size));
+bool ReadWholeSource(DiskFile& source, uint64_t size, std::vector<uint8_t>& data) {
+    data.resize(static_cast<size_t>(size));
     size_t got = 0;
     while (got < data.size()) {
         const size_t piece = std::min<size_t>(COPY_BUFFER_SIZE, data.size() - got);
@@ -353,41 +349,21 @@ bool ArchiveWriter::AddFile(const EntryInfo& info, DiskFile& source, const PackS
         got += static_cast<size_t>(read);
     }
     uint8_t probe;
-    if (got != data.size() || source.Read(&probe, 1) != 0) {
+    return got == data.size() && source.Read(&probe, 1) == 0;
+}
+
+bool ArchiveWriter::AddFile(const EntryInfo& info, DiskFile& source, const PackSettings& settings) {
+    if (!PacksInMemory(settings, info.size)) return AddStoredFile(info, source);
+    std::vector<uint8_t> data;
+    if (!ReadWholeSource(source, info.size, data)) {
         lastError = "the file changed while it was being read";
         return false;
     }
     const uint32_t crc = ~Crc32Update(CRC32_INIT, data.data(), data.size());
-
-    if (!encoder || encoderLevel != settings.level) {
-        if (!encoder) encoder = std::make_unique<LzEncoder>();
-        encoder->Init(settings.level);
-        encoderLevel = settings.level;
-        streamStarted = false;
-    }
-    const bool continues = settings.solid && streamStarted;
-    const bool usePpm =
-        settings.ppm == PpmChoice::FORCE ||
-        (settings.ppm == PpmChoice::AUTO && settings.level >= PPM_AUTO_LEVEL &&
-         PpmSuitsData(data.data(), data.size()));
-    encoder->SetFilters(settings.filter);
-    std::vector<uint8_t> packed;
-    if (usePpm) {
-        PpmEncoder& ppmEncoder = encoder->Ppm();
-        if (!continues) ppmEncoder.ResetStream();
-        if (continues && !lastEntryPpm) encoder->HandOver(packed);
-        ppmEncoder.BeginBlock(settings.ppmParams, !continues, data.data(), data.size(), packed);
-        ppmEncoder.PutBytes(data.data(), data.size());
-        ppmEncoder.EndBlock(PPM_ESCAPE_ENTRY_END);
-    } else {
-        encoder->EncodeEntry(data.data(), data.size(), continues, packed);
-    }
-    lastEntryPpm = usePpm;
-    streamStarted = true;
-    if (!settings.solid && packed.size() >= data.size())
-        return WriteEntry(info, METHOD_STORE, UNP_VERSION_STORED, 0, crc, data);
-    return WriteEntry(info, static_cast<uint8_t>(METHOD_STORE + settings.level), UNP_VERSION_29,
-                      continues ? FILE_SOLID : 0, crc, packed);
+    if (!packer) packer = std::make_unique<EntryPacker>();
+    PackedData packed;
+    packer->Pack(std::move(data), crc, settings, packed);
+    return AddPackedFile(info, packed);
 }
 
 void ArchiveWriter::Finish() {

@@ -20,31 +20,9 @@
 
 #include "crypt/key_setup.h"
 #include "pack/archive_headers.h"
-#include "pack/ppm_encoder.h"
-#include "pack/filter_choice.h"
+#include "pack/entry_packer.h"
 
 class DiskFile;
-class LzEncoder;
-
-// Files above this size are stored even when packing was asked for: the encoder takes an entry
-// whole, and the archiver does not hold more than this in memory for one file.
-constexpr uint64_t PACK_IN_MEMORY_LIMIT = uint64_t{1} << 30;
-
-// Whether files are packed with the PPM model instead of LZ: AUTO for text-like files from level
-// PPM_AUTO_LEVEL on, never, or always.
-enum class PpmChoice : uint8_t { AUTO, OFF, FORCE };
-constexpr int PPM_AUTO_LEVEL = 4;
-
-// How file data is written: level 0 stores, 1..5 pack with the LZ encoder at that level or with
-// the PPM model as `ppm` says. A solid archive packs its files as one stream, LZ and PPM blocks
-// mixed (the archive header must then carry ARC_IS_SOLID).
-struct PackSettings {
-    int level = 0;
-    bool solid = false;
-    PpmChoice ppm = PpmChoice::AUTO;
-    PpmParams ppmParams = PPM_DEFAULT_PARAMS;
-    FilterOption filter;  // filters of packed entries (see LzEncoder::SetFilters)
-};
 
 // What the archive records about one file or folder.
 struct EntryInfo {
@@ -87,13 +65,11 @@ public:
     // Copies `info.size` bytes of `source` (open, at its start) as a stored entry. False when the
     // name cannot be stored or the file did not hold the size it had when it was listed.
     bool AddStoredFile(const EntryInfo& info, DiskFile& source);
-    // Copies `info.size` bytes of `source` as the settings say: stored, or packed at their level.
-    // A packed entry that would come out larger than the file is stored instead (not in a solid
-    // archive, where every packed entry must go through the one stream).
+    // Copies `info.size` bytes of `source` as the settings say: stored, or packed at their level
+    // by the writer's own EntryPacker.
     bool AddFile(const EntryInfo& info, DiskFile& source, const PackSettings& settings);
-    // An entry whose data is already packed (or stored) in memory.
-    bool AddPackedFile(const EntryInfo& info, uint8_t method, uint8_t unpVersion,
-                       uint16_t extraFlags, uint32_t fileCrc, const std::vector<uint8_t>& packed);
+    // An entry whose data an EntryPacker has made (the writer takes the bytes over).
+    bool AddPackedFile(const EntryInfo& info, PackedData& data);
     void Finish();
 
     // Why the last Add failed.
@@ -155,8 +131,9 @@ private:
     char password[PASSWORD_BYTES] = {};
     bool encryptHeaders = false;
     std::string lastError;
-    std::unique_ptr<LzEncoder> encoder;
-    int encoderLevel = 0;
-    bool streamStarted = false;
-    bool lastEntryPpm = false;  // the stream's last entry was one PPM block
+    std::unique_ptr<EntryPacker> packer;  // for AddFile
 };
+
+// Reads the `size` bytes of `source` (open, at its start) into `data`. False when the file did
+// not hold that size any more.
+bool ReadWholeSource(DiskFile& source, uint64_t size, std::vector<uint8_t>& data);

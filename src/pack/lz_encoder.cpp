@@ -113,8 +113,16 @@ void LzEncoder::InsertFilterRecords() {
 }
 
 PpmEncoder& LzEncoder::Ppm() {
-    if (!ppm) ppm = std::make_unique<PpmEncoder>();
+    if (!ppm) {
+        ppm = std::make_unique<PpmEncoder>();
+        ppm->SetProgress(progress);
+    }
     return *ppm;
+}
+
+void LzEncoder::SetProgress(PackProgress hook) {
+    progress = std::move(hook);
+    if (ppm) ppm->SetProgress(progress);
 }
 
 // Content-chosen filters only: their stretches are code, pixels or samples, where PPM wins; a
@@ -178,9 +186,21 @@ void LzEncoder::ParseAvailable(BitOutput& bits, std::vector<uint8_t>& out, uint3
             stopPos = before + uint32_t(ppmSegments[nextSegment].start - parsedOffset);
         }
         if (ppmSkipLeft > 0) {
+            // The finder indexes a segment's bytes only where later matches may reach them: in
+            // its last window, and only when something follows. Skipping a window of positions
+            // costs as much as a quarter of its LZ parse.
             const uint32_t n = std::min(ppmSkipLeft, endPos - before);
-            finder.Skip(n);
-            ppmSkipLeft -= n;
+            const uint32_t unreachable =
+                ppmSkipLeft > WINDOW_SIZE ? std::min(n, ppmSkipLeft - WINDOW_SIZE) : 0;
+            if (unreachable > 0) {
+                finder.Drop(unreachable);
+            } else if (endedInPpm && allAppended) {
+                // Entered only if the next entry continues this stream (EncodeEntry).
+                finder.Defer(n);
+            } else {
+                finder.Skip(n);
+            }
+            ppmSkipLeft -= unreachable > 0 ? unreachable : n;
         } else if (stopPos == before) {
             WritePpmSegment(bits, out);
         } else if (optimal) {
@@ -202,12 +222,14 @@ void LzEncoder::ParseAvailable(BitOutput& bits, std::vector<uint8_t>& out, uint3
                 optimalParser.Parse(costs, state, tokens);
             }
             WriteTokens(bits);
+            if (progress) progress(finder.Position() - before);
         } else {
             KVO_ASSERT(ppmSegments.empty());  // the lazy parser's matches may run past a stop
             if (tokens.empty())
                 PriceNextBlock(finder.Cursor(), std::min<uint32_t>(finder.Available(), 1u << 16));
             ParseLazy(lazyParams, finder, costs, state, endPos, LAZY_BLOCK_TOKENS, tokens);
             if (tokens.size() >= LAZY_BLOCK_TOKENS) WriteTokens(bits);
+            if (progress) progress(finder.Position() - before);
         }
         parsedOffset += finder.Position() - before;
     }
@@ -230,6 +252,8 @@ void LzEncoder::EncodeEntry(const uint8_t* data, size_t size, bool solidContinue
         state = {};
     } else if (handedOver) {
         finder.ResetStream();
+    } else {
+        finder.EnterWaiting();  // the end of a PPM segment that ended the previous entry
     }
     if (!solidContinue && ppm) ppm->ResetStream();
     handedOver = false;
@@ -250,6 +274,7 @@ void LzEncoder::EncodeEntry(const uint8_t* data, size_t size, bool solidContinue
     parsedOffset = 0;
     ppmSkipLeft = 0;
     endedInPpm = false;
+    allAppended = false;
     BitOutput bits(out);
     size_t fed = 0;
     while (true) {
@@ -261,6 +286,7 @@ void LzEncoder::EncodeEntry(const uint8_t* data, size_t size, bool solidContinue
         const uint32_t avail = finder.Available();
         const bool last = fed == size;
         if (last) {
+            allAppended = true;
             ParseAvailable(bits, out, finder.Position() + avail);
             break;
         }

@@ -28,6 +28,7 @@
 #include "pack/lz_cost_model.h"
 #include "pack/lz_parsers.h"
 #include "pack/match_finder.h"
+#include "pack/pack_progress.h"
 #include "pack/ppm_encoder.h"
 
 constexpr int LZ_LEVEL_FASTEST = 1;
@@ -59,6 +60,10 @@ public:
     // The PPM encoder of this stream. Whoever writes PPM blocks into the stream must use this one:
     // the decoder has one model and one escape byte, and the filtered stretches go through it too.
     PpmEncoder& Ppm();
+
+    // Reports the bytes of the entry consumed, per parsed chunk or block of the LZ coder and per
+    // PACK_PROGRESS_STEP of the PPM blocks (this encoder's PPM encoder reports to it too).
+    void SetProgress(PackProgress hook);
 
 private:
     // Filtered stretches next to each other that go into one PPM block.
@@ -104,7 +109,9 @@ private:
     size_t nextSegment = 0;
     uint32_t ppmSkipLeft = 0;  // bytes of the last segment not yet skipped by the match finder
     bool endedInPpm = false;   // the entry's last PPM block ended the entry
+    bool allAppended = false;  // the match finder holds the entry's last bytes
     std::unique_ptr<PpmEncoder> ppm;
     std::vector<uint8_t> escapeRecord;
     bool handedOver = false;  // entries of another encoder came after the history
+    PackProgress progress;
 };

@@ -54,8 +54,26 @@ void MatchFinder::Init(const MatchFinderParams& p) {
 }
 
 void MatchFinder::ResetStream() {
+  // The buffer drops the old stream too. How much room it has decides how much of the new data
+  // the first Append takes, and with it where the encoder cuts its blocks: a new stream must
+  // pack the same after any history.
+  const uint32_t ahead = bufferEnd - Offset(cursor);
+  memmove(buffer.data(), buffer.data() + Offset(cursor), ahead);
+  bufferStartPos = cursor;
+  bufferEnd = ahead;
   streamStart = cursor;
   entered = cursor;
+}
+
+void MatchFinder::Drop(uint32_t count) {
+  KVO_ASSERT(count <= Available());
+  cursor += count;
+  entered = std::max(entered, cursor);
+}
+
+void MatchFinder::Defer(uint32_t count) {
+  KVO_ASSERT(count <= Available());
+  cursor += count;
 }
 
 uint32_t MatchFinder::HistoryLength() const {

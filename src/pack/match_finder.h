@@ -47,7 +47,8 @@ class MatchFinder {
 
   // Allocates the index for the given parameters and starts an empty stream.
   void Init(const MatchFinderParams& params);
-  // Starts a new stream at the cursor: nothing before it can be matched any more.
+  // Starts a new stream at the cursor: nothing before it can be matched any more, and the
+  // buffer holds nothing before it.
   void ResetStream();
 
   // Appends bytes ahead of the cursor; returns how many fit (at least min(size, 1 MiB) when all
@@ -68,6 +69,14 @@ class MatchFinder {
   int FindMatches(LzMatch* matches, uint32_t maxLength);
   // Advances the cursor by count positions, entering them into the index without searching.
   void Skip(uint32_t count);
+  // Advances the cursor by count positions that no later search will reach (they lie a window or
+  // more before the next search): they go into no index.
+  void Drop(uint32_t count);
+  // Advances the cursor by count positions that wait to be entered: the next search or skip, or
+  // EnterWaiting, enters them first (in order, as Skip would have), and ResetStream drops them.
+  void Defer(uint32_t count);
+  // Enters every waiting position that has its look-ahead.
+  void EnterWaiting() { EnterPending(); }
 
   // Test hook: makes positions renumber (as they must before 32-bit overflow) once they reach
   // `limit` instead of near 4 GiB.

@@ -1,6 +1,8 @@
 // pack/ppm_encoder.cpp - PPM block headers, escape handling and the text test.
 #include "pack/ppm_encoder.h"
 
+#include <algorithm>
+
 #include "platform/fault_report.h"
 
 namespace {
@@ -78,9 +80,15 @@ void PpmEncoder::BeginBlock(const PpmParams& params, bool restart, const uint8_t
 }
 
 void PpmEncoder::PutBytes(const uint8_t* data, size_t size) {
-    for (size_t i = 0; i < size; i++) {
-        model.EncodeSymbol(coder, data[i]);
-        if (data[i] == escapeByte) model.EncodeSymbol(coder, PPM_ESCAPE_LITERAL);
+    while (size > 0) {
+        const size_t piece = std::min(size, PACK_PROGRESS_STEP);
+        for (size_t i = 0; i < piece; i++) {
+            model.EncodeSymbol(coder, data[i]);
+            if (data[i] == escapeByte) model.EncodeSymbol(coder, PPM_ESCAPE_LITERAL);
+        }
+        if (progress) progress(piece);
+        data += piece;
+        size -= piece;
     }
 }
 

@@ -9,8 +9,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
+#include "pack/pack_progress.h"
 #include "unpack/lz_format.h"
 #include "unpack/ppm_model.h"
 
@@ -48,6 +50,7 @@ public:
     // Ends the run through ReportOutOfMemory when the model memory cannot be had.
     void BeginBlock(const PpmParams& params, bool restart, const uint8_t* sample, size_t sampleSize,
                     std::vector<uint8_t>& out);
+    // Codes bytes of the block; each PACK_PROGRESS_STEP of them is reported to the progress hook.
     void PutBytes(const uint8_t* data, size_t size);
     // Escape codes (the match and filter sequences) for tests and callers that build streams.
     void PutEscapeSequence(const uint8_t* codeAndFields, size_t size);
@@ -55,6 +58,7 @@ public:
     void EndBlock(int endCode);
 
     int EscapeByte() const { return escapeByte; }
+    void SetProgress(PackProgress hook) { progress = std::move(hook); }
 
 private:
     struct Sink {
@@ -68,4 +72,5 @@ private:
     PpmParams current = {};
     bool modelRunning = false;
     int escapeByte = PPM_DEFAULT_ESCAPE;
+    PackProgress progress;
 };

@@ -12,18 +12,21 @@
 #include <memory>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "cli/commands/commands.h"
 #include "cli/commands/message_block.h"
 #include "cli/commands/passwords.h"
 #include "cli/commands/program_path.h"
+#include "crypt/crc32.h"
 #include "crypt/key_setup.h"
 #include "crypt/wipe.h"
 #include "extract/comment_reader.h"
 #include "extract/error_report.h"
 #include "pack/archive_inputs.h"
 #include "pack/archive_writer.h"
+#include "pack/parallel_packer.h"
 #include "pack/sfx_module.h"
 #include "platform/disk_file.h"
 #include "platform/paths.h"
@@ -34,6 +37,9 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// How often the progress line is fed while the next entry is still being packed.
+constexpr int PROGRESS_POLL_MS = 100;
 
 int Fail(ExitCode code, const std::string& message) {
     fprintf(stderr, "kvo: %s\n", message.c_str());
@@ -177,6 +183,14 @@ private:
     size_t committed = 0;
 };
 
+// Opens a file to add; false when it cannot be opened.
+bool OpenSource(const InputEntry& entry, DiskFile& source) {
+    std::string narrow;
+    std::u16string wide;
+    return PathToPlatformNames(entry.path, narrow, wide) &&
+           source.Open(narrow.c_str(), wide.c_str());
+}
+
 }  // namespace
 
 int RunAdd(const CliRequest& request) {
@@ -258,28 +272,55 @@ int RunAdd(const CliRequest& request) {
     writer.Begin(settings.solid ? ARC_IS_SOLID : 0, encryption);
     if (!comment.empty() && !writer.AddComment(comment))
         return FailWriting(writer, volumeError, "comment");
-    // The progress line counts the bytes of the files read so far against all of them.
+    // Files are read ahead, in archive order, and packed on the packer's threads while the
+    // entries are written in the same order. The progress line counts the bytes that the encoders
+    // have consumed and the stored bytes written against all of them.
     uint64_t totalBytes = 0;
     for (const InputEntry& entry : entries) totalBytes += entry.info.size;
-    uint64_t doneBytes = 0;
-    for (const InputEntry& entry : entries) {
-        const std::string shown = Utf8Name(entry.info.name);
-        if (entry.info.isFolder) {
-            if (!writer.AddFolder(entry.info)) return FailWriting(writer, volumeError, shown);
-            continue;
+    uint64_t storedBytes = 0;
+    ParallelPacker packer(settings, request.threads);
+    size_t nextRead = 0;
+    for (size_t nextWrite = 0; nextWrite < entries.size(); nextWrite++) {
+        for (; nextRead < entries.size(); nextRead++) {
+            const InputEntry& entry = entries[nextRead];
+            if (entry.info.isFolder) continue;
+            const bool packed = PacksInMemory(settings, entry.info.size);
+            if (packed && packer.BytesInFlight() > 0 &&
+                packer.BytesInFlight() + entry.info.size > PACK_QUEUE_BYTES)
+                break;
+            ShowMessage("Adding %s", Utf8Name(entry.info.name).c_str());
+            if (!packed) continue;  // copied from its file when its turn comes
+            DiskFile source;
+            if (!OpenSource(entry, source))
+                return Fail(ExitCode::OpenFailed, "cannot open " + entry.path.u8string());
+            std::vector<uint8_t> data;
+            if (!ReadWholeSource(source, entry.info.size, data))
+                return Fail(ExitCode::NonFatal,
+                            entry.path.u8string() + ": the file changed while it was being read");
+            const uint32_t crc = ~Crc32Update(CRC32_INIT, data.data(), data.size());
+            packer.Submit(std::move(data), crc);
         }
-        std::string sourceNarrow;
-        std::u16string sourceWide;
-        DiskFile source;
-        if (!PathToPlatformNames(entry.path, sourceNarrow, sourceWide) ||
-            !source.Open(sourceNarrow.c_str(), sourceWide.c_str()))
-            return Fail(ExitCode::OpenFailed, "cannot open " + entry.path.u8string());
-        ShowMessage("Adding %s", shown.c_str());
-        SetProgress(totalBytes, doneBytes, 0, 0);
-        if (!writer.AddFile(entry.info, source, settings))
-            return FailWriting(writer, volumeError, entry.path.u8string());
-        doneBytes += entry.info.size;
-        SetProgress(totalBytes, doneBytes, 0, 0);
+        const InputEntry& entry = entries[nextWrite];
+        bool written;
+        if (entry.info.isFolder) {
+            written = writer.AddFolder(entry.info);
+        } else if (!PacksInMemory(settings, entry.info.size)) {
+            DiskFile source;
+            if (!OpenSource(entry, source))
+                return Fail(ExitCode::OpenFailed, "cannot open " + entry.path.u8string());
+            written = writer.AddStoredFile(entry.info, source);
+            storedBytes += entry.info.size;
+        } else {
+            PackedData data;
+            while (!packer.TakeNext(data, PROGRESS_POLL_MS))
+                SetProgress(totalBytes, storedBytes + packer.BytesConsumed(), 0, 0);
+            written = writer.AddPackedFile(entry.info, data);
+        }
+        if (!written)
+            return FailWriting(
+                writer, volumeError,
+                entry.info.isFolder ? Utf8Name(entry.info.name) : entry.path.u8string());
+        SetProgress(totalBytes, storedBytes + packer.BytesConsumed(), 0, 0);
     }
     writer.Finish();
     if (!outputs.Commit(error)) return Fail(ExitCode::CreateFailed, error);

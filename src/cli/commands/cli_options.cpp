@@ -7,15 +7,17 @@
 #include "pack/ppm_encoder.h"
 
 const char* const CLI_USAGE =
-    "usage: kvo a [-q] [-m0..-m5] [-s] [--filter=F] [--ppm=auto|off|ORDER:MiB] [-z SCRIPT]\n"
-    "             [-p[PW]|-hp[PW]] [--sfx[=MODULE]] [-v SIZE [--old-names]] [-y] ARCHIVE\n"
-    "             FILES...\n"
+    "usage: kvo a [-q] [-m0..-m5] [-mtN] [-s] [--filter=F] [--ppm=auto|off|ORDER:MiB]\n"
+    "             [-z SCRIPT] [-p[PW]|-hp[PW]] [--sfx[=MODULE]] [-v SIZE [--old-names]] [-y]\n"
+    "             ARCHIVE FILES...\n"
     "                                  add files and folders to a new archive or setup program\n"
     "       kvo x [-q] [-y] [-o+|-o-] [-p[PW]] ARCHIVE [DEST]  extract into DEST (default: here)\n"
     "       kvo l [-v] [--json] [-p[PW]] ARCHIVE          list the entries\n"
     "       kvo t [-q] [--json] [-p[PW]] ARCHIVE          test every entry\n"
     "       kvo lang-template [--dialogs]                 print a message block to translate\n"
     "  -m0  store; -m1 fastest .. -m5 best packing (default -m3)\n"
+    "  -mtN pack with N threads (1-64; default: one per processor). The archive is the same\n"
+    "       whatever N; a solid archive packs on one\n"
     "  -s   solid: the files are packed as one stream\n"
     "  --ppm  the PPM model packs text tighter than LZ. auto (default): text-like files at -m4\n"
     "         and -m5, order 12 with a 64 MiB model (extracting needs as much memory); off:\n"
@@ -142,6 +144,18 @@ bool ParseOption(const std::vector<std::string>& args, size_t& at, CliRequest& r
     if (adding && option.size() == 3 && option.compare(0, 2, "-m") == 0 && option[2] >= '0' &&
         option[2] <= '5') {
         request.method = option[2] - '0';
+        return true;
+    }
+    if (adding && option.compare(0, 3, "-mt") == 0) {
+        const std::string count = option.substr(3);
+        const bool digits = !count.empty() && count.size() <= 2 &&
+                            count.find_first_not_of("0123456789") == std::string::npos;
+        request.threads = digits ? std::stoi(count) : 0;
+        if (request.threads < 1 || request.threads > MAX_PACK_THREADS) {
+            error = "option -mt needs a thread count from 1 to " +
+                    std::to_string(MAX_PACK_THREADS) + ", such as -mt4";
+            return false;
+        }
         return true;
     }
     if (adding && option.compare(0, 6, "--ppm=") == 0) return TakePpmOption(option, request, error);

@@ -16,6 +16,10 @@ enum class CliCommand { Add, List, Test, Extract, LangTemplate };
 // --ppm: the PPM model for text-like files at -m4 and -m5, never, or for every file.
 enum class PpmOption { Auto, Off, Force };
 
+// -mtN: at most this many packing threads (the memory cap of pack/parallel_packer.h may allow
+// fewer).
+constexpr int MAX_PACK_THREADS = 64;
+
 // What `kvo x` does with a file that already exists.
 enum class ReplacePolicy { Ask, All, Never };
 
@@ -23,6 +27,7 @@ struct CliRequest {
     CliCommand command = CliCommand::List;
     int method = 3;          // -m0 (store) .. -m5 (best)
     bool solid = false;      // -s: one stream through all files
+    int threads = 0;         // -mtN (a): packing threads; 0: one per processor
     PpmOption ppm = PpmOption::Auto;  // --ppm=auto|off|ORDER:MiB (a)
     int ppmOrder = 0;                 // with Force: the model's order and memory
     int ppmMemoryMiB = 0;

@@ -205,3 +205,33 @@ TEST(CliOptions, PpmOption) {
     EXPECT_FALSE(ParseCommandLine({"x", "--ppm=auto", "a.kvo"}, request, error));
     EXPECT_EQ(error, "unknown option --ppm=auto");
 }
+
+// -mtN: the packing threads of `a`; without it the packer takes one per processor (0 here).
+TEST(CliOptions, ThreadsOption) {
+    struct Case {
+        std::string option;
+        bool accepted;
+        int threads;
+    } cases[] = {
+        {"", true, 0},       {"-mt1", true, 1},    {"-mt64", true, 64}, {"-mt08", true, 8},
+        {"-mt0", false, 0},  {"-mt65", false, 0},  {"-mt", false, 0},   {"-mt-2", false, 0},
+        {"-mt2x", false, 0}, {"-mt100", false, 0}, {"-mt 4", false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.option);
+        CliRequest request;
+        std::string error;
+        std::vector<std::string> args = {"a", "o.kvo", "f"};
+        if (!c.option.empty()) args.insert(args.begin() + 1, c.option);
+        EXPECT_EQ(ParseCommandLine(args, request, error), c.accepted);
+        if (c.accepted) {
+            EXPECT_EQ(request.threads, c.threads);
+        } else {
+            EXPECT_EQ(error, "option -mt needs a thread count from 1 to 64, such as -mt4");
+        }
+    }
+    CliRequest request;
+    std::string error;
+    EXPECT_FALSE(ParseCommandLine({"x", "-mt2", "a.kvo"}, request, error));
+    EXPECT_EQ(error, "unknown option -mt2");
+}

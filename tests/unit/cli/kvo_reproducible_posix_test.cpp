@@ -1,5 +1,6 @@
 // unit/cli/kvo_reproducible_posix_test.cpp - the same inputs give the same archive: across runs at
-// different times, and with SOURCE_DATE_EPOCH clamping the stored times.
+// different times, whatever the number of packing threads, and with SOURCE_DATE_EPOCH clamping
+// the stored times.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -59,6 +60,40 @@ TEST(KvoReproducible, SameInputsGiveTheSameBytesWhenRunLater) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1100));
         ASSERT_EQ(Kvo({"a", "-y", method, "-s", second, tree.string()}), 0);
         EXPECT_EQ(ReadFile(first), ReadFile(second));
+    }
+}
+
+// Files of a non-solid archive are packed on several threads, each from a fresh start, and
+// written in archive order; a solid one is one stream. Either way the thread count changes
+// nothing. The tree has text (PPM at -m5), copies of one file (which a packer that kept its
+// history would match), an empty file and folders between the files.
+TEST(KvoReproducible, SameBytesWhateverTheThreadCount) {
+    TempFolder folder;
+    const fs::path tree = fs::path(folder.Root()) / "tree";
+    std::string words;
+    for (int i = 0; words.size() < 60000; i++)
+        words += "entry " + std::to_string(i * 7919 % 1000) + (i % 9 ? " " : "\n");
+    std::string binary;
+    for (int i = 0; binary.size() < 50000; i++)
+        binary += std::string(1 + i % 7, char(i * 31 % 251)) + std::to_string(i % 300);
+    WriteFile(tree / "a" / "words.txt", words);
+    WriteFile(tree / "a" / "table.bin", binary);
+    WriteFile(tree / "b" / "copy1.bin", binary);
+    WriteFile(tree / "b" / "empty", "");
+    WriteFile(tree / "c" / "copy2.bin", binary);
+    WriteFile(tree / "c" / "more.txt", words.substr(1000, 20000));
+    const std::string one = (fs::path(folder.Root()) / "one.kvo").string();
+    const std::string many = (fs::path(folder.Root()) / "many.kvo").string();
+    for (const char* method : {"-m3", "-m5"}) {
+        for (const char* solid : {"-s", "--"}) {
+            SCOPED_TRACE(std::string(method) + " " + solid);
+            ASSERT_EQ(Kvo({"a", "-y", "-mt1", method, solid, one, tree.string()}), 0);
+            for (const char* threads : {"-mt2", "-mt3"}) {
+                ASSERT_EQ(Kvo({"a", "-y", threads, method, solid, many, tree.string()}), 0);
+                EXPECT_EQ(ReadFile(one), ReadFile(many)) << threads;
+            }
+            EXPECT_EQ(Kvo({"t", "-q", many}), 0);
+        }
     }
 }
 

@@ -171,3 +171,32 @@ TEST(LzEncoder, CorpusSamples) {
     }
     if (found == 0) GTEST_SKIP() << "no corpus at " << corpus;
 }
+
+// Regression: a non-solid entry of more than the match finder's buffer came out differently after
+// earlier entries, because the buffer still held them: how much of the new entry went into the
+// first fill, and with it where the parsers cut their blocks, depended on how full it was. kvo
+// packs the files of a non-solid archive on several threads and relies on each coming out the
+// same after any history.
+TEST(LzEncoder, NonSolidEntryPacksTheSameAfterAnyHistory) {
+    const std::vector<uint8_t> before = WordSoup(300000, 11);
+    // 5.5 MiB of one text piece over and over with a byte changed every 997: long matches keep
+    // the best levels fast, and the changes make every block different.
+    const std::vector<uint8_t> piece = WordSoup(20000, 12);
+    std::vector<uint8_t> big;
+    while (big.size() < (size_t{11} << 19))
+        big.insert(big.end(), piece.begin(), piece.end());
+    for (size_t i = 0; i < big.size(); i += 997)
+        big[i] ^= uint8_t(i >> 10);
+    for (int level : {1, 4}) {
+        SCOPED_TRACE(level);
+        std::vector<uint8_t> fresh, later, ignored;
+        LzEncoder first;
+        first.Init(level);
+        first.EncodeEntry(big.data(), big.size(), false, fresh);
+        LzEncoder second;
+        second.Init(level);
+        second.EncodeEntry(before.data(), before.size(), false, ignored);
+        second.EncodeEntry(big.data(), big.size(), false, later);
+        EXPECT_TRUE(fresh == later);
+    }
+}

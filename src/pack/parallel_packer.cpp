@@ -1,0 +1,83 @@
+// pack/parallel_packer.cpp - worker threads around EntryPackers, results handed out in order.
+#include "pack/parallel_packer.h"
+
+#include <algorithm>
+#include <chrono>
+#include <utility>
+
+#include "platform/base.h"
+
+int PackThreadCount(const PackSettings& settings, int requested) {
+    if (settings.solid) return 1;
+    int count = requested > 0 ? requested : static_cast<int>(std::thread::hardware_concurrency());
+    const uint32_t each = std::max(PackerMemoryMiB(settings), 1u);
+    count = std::min(count, static_cast<int>(std::max(PACK_THREADS_MEMORY_MIB / each, 1u)));
+    return std::max(count, 1);
+}
+
+ParallelPacker::ParallelPacker(const PackSettings& packSettings, int threads)
+    : settings(packSettings), threadCount(PackThreadCount(packSettings, threads)) {}
+
+ParallelPacker::~ParallelPacker() {
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        stopping = true;
+    }
+    jobQueued.notify_all();
+    for (std::thread& worker : workers)
+        worker.join();
+}
+
+void ParallelPacker::Submit(std::vector<uint8_t>&& data, uint32_t fileCrc) {
+    // The workers start with the first file: a run that only stores needs none.
+    if (workers.empty()) {
+        for (int k = 0; k < threadCount; k++) {
+            packers.push_back(std::make_unique<EntryPacker>());
+            packers.back()->SetProgress(
+                [this](uint64_t bytes) { consumed.fetch_add(bytes, std::memory_order_relaxed); });
+            workers.emplace_back(&ParallelPacker::Work, this, std::ref(*packers.back()));
+        }
+    }
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        Job& job = jobs.emplace_back();
+        job.size = data.size();
+        job.data = std::move(data);
+        job.fileCrc = fileCrc;
+        inFlight += job.size;
+    }
+    jobQueued.notify_one();
+}
+
+bool ParallelPacker::TakeNext(PackedData& out, int waitMs) {
+    std::unique_lock<std::mutex> guard(lock);
+    KVO_ASSERT(!jobs.empty());
+    if (!jobDone.wait_for(guard, std::chrono::milliseconds(waitMs),
+                          [this] { return jobs.front().done; }))
+        return false;
+    out = std::move(jobs.front().result);
+    inFlight -= jobs.front().size;
+    jobs.pop_front();
+    nextToStart--;
+    return true;
+}
+
+uint64_t ParallelPacker::BytesInFlight() const {
+    std::lock_guard<std::mutex> guard(lock);
+    return inFlight;
+}
+
+void ParallelPacker::Work(EntryPacker& packer) {
+    std::unique_lock<std::mutex> guard(lock);
+    while (true) {
+        jobQueued.wait(guard, [this] { return stopping || nextToStart < jobs.size(); });
+        if (stopping) return;
+        // Jobs are only ever appended or removed at the front once done, so this one stays put.
+        Job& job = jobs[nextToStart++];
+        guard.unlock();
+        packer.Pack(std::move(job.data), job.fileCrc, settings, job.result);
+        guard.lock();
+        job.done = true;
+        jobDone.notify_all();
+    }
+}
