@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 #include "pack/filter_transforms.h"
 #include "pack/lz_encoder.h"
@@ -213,9 +214,15 @@ size_t TrialSize(const Bytes& in, const Region& region, const Candidate& candida
 
 // Keeps the filter of each region that packs its sample smallest, and drops the regions that
 // pack best unfiltered.
-void ChooseByTrial(const Bytes& in, std::vector<Region>& regions) {
-    LzEncoder encoder;
-    encoder.Init(LZ_LEVEL_FASTEST);
+void ChooseByTrial(const Bytes& in, std::vector<Region>& regions, LzEncoder* trialEncoder) {
+    if (regions.empty()) return;
+    std::unique_ptr<LzEncoder> own;
+    if (trialEncoder == nullptr) {
+        own = std::make_unique<LzEncoder>();
+        own->Init(LZ_LEVEL_FASTEST);
+        trialEncoder = own.get();
+    }
+    LzEncoder& encoder = *trialEncoder;
     std::vector<uint8_t> sample, packed;
     size_t kept = 0;
     for (const Region& region : regions) {
@@ -385,7 +392,7 @@ bool ParseFilterOption(const std::string& text, FilterOption& option) {
 }
 
 void PlanFilters(const uint8_t* data, size_t size, const FilterOption& option,
-                 std::vector<FilterStretch>& stretches) {
+                 std::vector<FilterStretch>& stretches, LzEncoder* trialEncoder) {
     stretches.clear();
     const Bytes in{data, size};
     std::vector<Region> regions;
@@ -395,7 +402,7 @@ void PlanFilters(const uint8_t* data, size_t size, const FilterOption& option,
     case FilterMode::AUTO:
         FindRegions(in, regions);
         FindRecordTables(in, regions);
-        ChooseByTrial(in, regions);
+        ChooseByTrial(in, regions, trialEncoder);
         break;
     case FilterMode::X86:
         AddRegion(in, 0, size, X86_FILTER_TYPE, 0, regions);

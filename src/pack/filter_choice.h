@@ -40,6 +40,11 @@ struct FilterStretch {
     uint32_t parameter;  // bytes per row (RGB), byte channels (audio, delta); 0 for x86
 };
 
-// The stretches to filter in one entry, in order.
+class LzEncoder;
+
+// The stretches to filter in one entry, in order. By content, each candidate filter of a region
+// is tried on samples packed at LZ_LEVEL_FASTEST by `trialEncoder` (an encoder at that level that
+// the caller keeps from entry to entry: setting one up clears 26 MiB, more than the trials of a
+// small file cost), or by a fresh one when it is null. Each trial is a stream of its own.
 void PlanFilters(const uint8_t* data, size_t size, const FilterOption& option,
-                 std::vector<FilterStretch>& stretches);
+                 std::vector<FilterStretch>& stretches, LzEncoder* trialEncoder = nullptr);

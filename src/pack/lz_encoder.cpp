@@ -259,7 +259,11 @@ void LzEncoder::EncodeEntry(const uint8_t* data, size_t size, bool solidContinue
     handedOver = false;
     stretches.clear();
     if (filterOption.mode != FilterMode::AUTO || level >= LZ_LEVEL_DEFAULT) {
-        PlanFilters(data, size, filterOption, stretches);
+        if (filterOption.mode == FilterMode::AUTO && !trialEncoder) {
+            trialEncoder = std::make_unique<LzEncoder>();
+            trialEncoder->Init(LZ_LEVEL_FASTEST);
+        }
+        PlanFilters(data, size, filterOption, stretches, trialEncoder.get());
     }
     nextStretch = 0;
     tokensAt = 0;

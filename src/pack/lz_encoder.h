@@ -111,6 +111,7 @@ private:
     bool endedInPpm = false;   // the entry's last PPM block ended the entry
     bool allAppended = false;  // the match finder holds the entry's last bytes
     std::unique_ptr<PpmEncoder> ppm;
+    std::unique_ptr<LzEncoder> trialEncoder;  // packs the samples of filter choices
     std::vector<uint8_t> escapeRecord;
     bool handedOver = false;  // entries of another encoder came after the history
     PackProgress progress;
