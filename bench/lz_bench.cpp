@@ -12,8 +12,14 @@
 // with the filter that suits the class (xz-9f): --x86 for code, --delta=dist=3 for the 24-bit
 // image, --delta=dist=2 for the 16-bit mono audio, none for text.
 //
-// Usage: lz_bench [--quick] [CORPUS_DIR] [CLASS...]
+// Usage: lz_bench [--quick | --decode [--kvo KVO] [--win32 LZ_DECODE_BENCH_EXE]] [CORPUS_DIR]
+//                 [CLASS...]
 //   --quick: levels 1 and 3 only, and no xz -9 / zstd -19 (a smoke run of a minute or two).
+//   --decode: decoding only. The -m3 and -m5 streams of each class are decoded in-process beside
+//     gzip -t and libdeflate-gunzip -t of its gzip -9 file; then as whole processes, kvo t of the
+//     class packed by kvo a (KVO, default: the kvo of this build) beside the same two. With
+//     --win32, the Windows build of lz_decode_bench decodes the same streams under Wine
+//     (scripts/wine-run), in the same run.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -55,6 +61,144 @@ OurRun RunOurs(const std::vector<uint8_t>& data, int level, bool decode) {
     return run;
 }
 
+// The tar of one class, made the way the peer measurements make theirs.
+bool MakeClassTar(const std::string& corpus, const std::string& cls, const std::string& tar) {
+    const std::string make = "tar --sort=name --mtime=@0 --owner=0 --group=0 --numeric-owner "
+                             "--format=gnu -C '" + corpus + "' -cf '" + tar + "' '" + cls + "'";
+    return system(make.c_str()) == 0;
+}
+
+bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+    FILE* f = fopen(path.c_str(), "wb");
+    if (!f) return false;
+    const bool ok = fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    return fclose(f) == 0 && ok;
+}
+
+// Runs the Windows lz_decode_bench under Wine over (plain, packed) pairs; MB/s per packed file.
+std::map<std::string, double> RunUnderWine(const std::string& exe,
+                                           const std::vector<std::string>& pairs) {
+    std::map<std::string, double> speeds;
+    std::string here = __FILE__;
+    std::string command = here.substr(0, here.rfind('/')) + "/../scripts/wine-run '" + exe + "'";
+    for (const std::string& file : pairs) command += " '" + file + "'";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return speeds;
+    char line[1024];
+    while (fgets(line, sizeof line, pipe)) {
+        char name[900];
+        size_t bytes;
+        double mbps;
+        if (sscanf(line, "%899s %zu %lf", name, &bytes, &mbps) == 3) speeds[name] = mbps;
+    }
+    pclose(pipe);
+    return speeds;
+}
+
+struct DecodeRow {
+    std::string name;
+    std::map<std::string, double> speed;  // MB/s of output
+};
+
+double At(const std::map<std::string, double>& m, const std::string& key) {
+    auto it = m.find(key);
+    return it == m.end() ? 0.0 : it->second;
+}
+double Ratio(double a, double b) { return b > 0 ? a / b : 0.0; }
+
+int RunDecodeOnly(const std::string& corpus, const std::vector<std::string>& classes,
+                  const std::string& work, const std::string& kvo, const std::string& winExe) {
+    std::vector<DecodeRow> rows;
+    for (const std::string& cls : classes) {
+        DecodeRow row;
+        row.name = cls;
+        const std::string tar = work + "/" + cls + ".tar";
+        if (!MakeClassTar(corpus, cls, tar)) {
+            fprintf(stderr, "lz_bench: cannot make %s\n", tar.c_str());
+            return 2;
+        }
+        const std::vector<uint8_t> data = ReadFile(tar);
+        fprintf(stderr, "%s: %zu bytes\n", cls.c_str(), data.size());
+        std::vector<std::string> pairs;
+        for (int level : {3, 5}) {
+            const std::string name = "m" + std::to_string(level);
+            std::vector<uint8_t> packed;
+            LzEncoder encoder;
+            encoder.Init(level);
+            encoder.SetFilters({FilterMode::AUTO, 0});
+            encoder.EncodeEntry(data.data(), data.size(), false, packed);
+            bool ok;
+            row.speed[name] = MBps(data.size(), BestDecodeSeconds(data, packed, &ok));
+            if (!ok) {
+                fprintf(stderr, "lz_bench: %s at -m%d does not round-trip\n", cls.c_str(), level);
+                return 1;
+            }
+            const std::string packedFile = tar + "." + name;
+            if (!WriteFile(packedFile, packed)) return 2;
+            pairs.push_back(tar);
+            pairs.push_back(packedFile);
+
+            const std::string archive = tar + "." + name + ".kvo";
+            const std::string pack = "cd '" + work + "' && '" + kvo + "' a -q -" + name + " '" +
+                                     archive + "' '" + cls + ".tar'";
+            if (system(pack.c_str()) != 0) {
+                fprintf(stderr, "lz_bench: %s cannot pack %s\n", kvo.c_str(), tar.c_str());
+                return 2;
+            }
+            row.speed["kvo-t-" + name] =
+                MBps(data.size(), BestOfThree("'" + kvo + "' t -q '" + archive + "'"));
+        }
+        if (system(("gzip -9 -c '" + tar + "' > '" + tar + ".gz'").c_str()) != 0) return 2;
+        row.speed["gzip-t"] = MBps(data.size(), BestOfThree("gzip -t '" + tar + ".gz'"));
+        row.speed["libdeflate-t"] =
+            MBps(data.size(), BestOfThree("libdeflate-gunzip -t '" + tar + ".gz'"));
+        if (!winExe.empty()) {
+            const std::map<std::string, double> wine = RunUnderWine(winExe, pairs);
+            for (const char* name : {"m3", "m5"}) {
+                row.speed[std::string("win-") + name] = At(wine, tar + "." + name);
+            }
+        }
+        rows.push_back(row);
+        system(("rm -f '" + tar + "' '" + tar + "'.*").c_str());
+    }
+    rmdir(work.c_str());
+
+    printf("\nDecoding in-process (MB/s of output; ours with CRC-32 and compare)\n");
+    printf("%-8s %9s %9s %9s %12s %9s %9s\n", "class", "m3", "m5", "gzip-t", "libdeflate-t",
+           "m3/libdf", "m5/libdf");
+    for (const DecodeRow& r : rows) {
+        const double lib = At(r.speed, "libdeflate-t");
+        printf("%-8s %9.1f %9.1f %9.1f %12.1f %9.2f %9.2f\n", r.name.c_str(), At(r.speed, "m3"),
+               At(r.speed, "m5"), At(r.speed, "gzip-t"), lib, Ratio(At(r.speed, "m3"), lib),
+               Ratio(At(r.speed, "m5"), lib));
+    }
+    printf("\nWhole processes: kvo t beside gzip -t and libdeflate-gunzip -t (MB/s of output)\n");
+    printf("%-8s %9s %9s %9s %12s %9s %9s %9s\n", "class", "kvo-t-m3", "kvo-t-m5", "gzip-t",
+           "libdeflate-t", "m3/gzip", "m3/libdf", "m5/libdf");
+    for (const DecodeRow& r : rows) {
+        const double m3 = At(r.speed, "kvo-t-m3");
+        const double lib = At(r.speed, "libdeflate-t");
+        printf("%-8s %9.1f %9.1f %9.1f %12.1f %9.2f %9.2f %9.2f\n", r.name.c_str(), m3,
+               At(r.speed, "kvo-t-m5"), At(r.speed, "gzip-t"), lib,
+               Ratio(m3, At(r.speed, "gzip-t")), Ratio(m3, lib),
+               Ratio(At(r.speed, "kvo-t-m5"), lib));
+    }
+    if (!winExe.empty()) {
+        printf("\n32-bit Windows build under Wine, in-process (MB/s of output)\n");
+        printf("%-8s %9s %9s %12s %12s %9s %9s\n", "class", "win-m3", "win-m5", "win-m3/host",
+               "win-m5/host", "m3/libdf", "m5/libdf");
+        for (const DecodeRow& r : rows) {
+            const double lib = At(r.speed, "libdeflate-t");
+            printf("%-8s %9.1f %9.1f %12.2f %12.2f %9.2f %9.2f\n", r.name.c_str(),
+                   At(r.speed, "win-m3"), At(r.speed, "win-m5"),
+                   Ratio(At(r.speed, "win-m3"), At(r.speed, "m3")),
+                   Ratio(At(r.speed, "win-m5"), At(r.speed, "m5")),
+                   Ratio(At(r.speed, "win-m3"), lib), Ratio(At(r.speed, "win-m5"), lib));
+        }
+    }
+    return 0;
+}
+
 struct ClassResult {
     std::string name;
     size_t bytes = 0;
@@ -67,11 +211,20 @@ struct ClassResult {
 
 int main(int argc, char** argv) {
     bool quick = false;
+    bool decodeOnly = false;
+    std::string kvo;
+    std::string winExe;
     std::string corpus;
     std::vector<std::string> classes;
     for (int i = 1; i < argc; i++) {
         if (strcmp(argv[i], "--quick") == 0) {
             quick = true;
+        } else if (strcmp(argv[i], "--decode") == 0) {
+            decodeOnly = true;
+        } else if (strcmp(argv[i], "--kvo") == 0 && i + 1 < argc) {
+            kvo = argv[++i];
+        } else if (strcmp(argv[i], "--win32") == 0 && i + 1 < argc) {
+            winExe = argv[++i];
         } else if (corpus.empty()) {
             corpus = argv[i];
         } else {
@@ -97,6 +250,16 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string work = tmp;
+    if (decodeOnly) {
+        if (kvo.empty()) {
+            // This program is build/PRESET/bench/lz_bench; kvo is build/PRESET/src/cli/kvo.
+            char self[4096] = {};
+            const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+            const std::string exe = n > 0 ? std::string(self, size_t(n)) : std::string(argv[0]);
+            kvo = exe.substr(0, exe.rfind('/')) + "/../src/cli/kvo";
+        }
+        return RunDecodeOnly(corpus, classes, work, kvo, winExe);
+    }
     const std::vector<int> levels = quick ? std::vector<int>{1, 3} : std::vector<int>{1, 3, 5};
 
     std::vector<ClassResult> results;
@@ -104,9 +267,7 @@ int main(int argc, char** argv) {
         ClassResult r;
         r.name = cls;
         const std::string tar = work + "/" + cls + ".tar";
-        const std::string make = "tar --sort=name --mtime=@0 --owner=0 --group=0 --numeric-owner "
-                                 "--format=gnu -C '" + corpus + "' -cf '" + tar + "' '" + cls + "'";
-        if (system(make.c_str()) != 0) {
+        if (!MakeClassTar(corpus, cls, tar)) {
             fprintf(stderr, "lz_bench: cannot make %s\n", tar.c_str());
             return 2;
         }
