@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,11 @@ inline double Seconds() {
     using Clock = std::chrono::steady_clock;
     return std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
 }
+
+// The process's CPU time where the C library keeps it (on Linux; on Windows clock() is wall time).
+// The benchmark machines are shared: CPU time moves little with the load of other work, where
+// wall time moved by a factor of two between runs.
+inline double CpuSeconds() { return double(clock()) / CLOCKS_PER_SEC; }
 
 inline std::vector<uint8_t> ReadFile(const std::string& path) {
     std::vector<uint8_t> bytes;
@@ -88,8 +94,8 @@ inline double BestOfThree(const std::string& command) {
 
 inline double MBps(size_t bytes, double seconds) { return seconds > 0 ? bytes / seconds / 1e6 : 0; }
 
-// Decodes packed (one non-solid entry of version 29) three times and returns the best time in
-// seconds; *ok tells whether every run gave exactly data.
+// Decodes packed (one non-solid entry of version 29) three times and returns the best CPU time in
+// seconds (CpuSeconds); *ok tells whether every run gave exactly data.
 inline double BestDecodeSeconds(const std::vector<uint8_t>& data, const std::vector<uint8_t>& packed,
                                 bool* ok) {
     const uint32_t expectedCrc = Crc32Update(CRC32_INIT, data.data(), data.size());
@@ -104,9 +110,9 @@ inline double BestDecodeSeconds(const std::vector<uint8_t>& data, const std::vec
         sink.expected = &data;
         sink.packed = &packed;
         decoder.SetUnpackedSize(int64_t(data.size()));
-        const double t0 = Seconds();
+        const double t0 = CpuSeconds();
         decoder.Decode(29, false);
-        best = std::min(best, Seconds() - t0);
+        best = std::min(best, CpuSeconds() - t0);
         *ok &= sink.same && sink.written == data.size() && sink.crc == expectedCrc;
     }
     return best;

@@ -12,14 +12,18 @@
 // with the filter that suits the class (xz-9f): --x86 for code, --delta=dist=3 for the 24-bit
 // image, --delta=dist=2 for the 16-bit mono audio, none for text.
 //
-// Usage: lz_bench [--quick | --decode [--kvo KVO] [--win32 LZ_DECODE_BENCH_EXE]] [CORPUS_DIR]
-//                 [CLASS...]
+// Usage: lz_bench [--quick | --decode [--kvo KVO] [--win32 LZ_DECODE_BENCH_EXE] [--keep]]
+//                 [CORPUS_DIR] [CLASS...]
 //   --quick: levels 1 and 3 only, and no xz -9 / zstd -19 (a smoke run of a minute or two).
-//   --decode: decoding only. The -m3 and -m5 streams of each class are decoded in-process beside
-//     gzip -t and libdeflate-gunzip -t of its gzip -9 file; then as whole processes, kvo t of the
+//   --decode: decoding only, timed in CPU time (user and system; the machines are shared, and
+//     wall time moved by a factor of two with the load of other work). The -m3 and -m5 streams of
+//     each class are decoded in-process beside gzip -t and libdeflate-gunzip -t of its gzip -9
+//     file; then as whole processes, kvo t of the
 //     class packed by kvo a (KVO, default: the kvo of this build) beside the same two. With
 //     --win32, the Windows build of lz_decode_bench decodes the same streams under Wine
-//     (scripts/wine-run), in the same run.
+//     (scripts/wine-run), in the same run; Windows' clock() is wall time, so those figures are. --keep leaves the tars and streams in the temporary
+//     folder (printed), as inputs of lz_decode_bench under a profiler.
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -59,6 +63,25 @@ OurRun RunOurs(const std::vector<uint8_t>& data, int level, bool decode) {
     if (!decode) return run;
     run.decodeSeconds = BestDecodeSeconds(data, packed, &run.roundTripOk);
     return run;
+}
+
+double ChildCpuSeconds() {
+    struct rusage usage;
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// The CPU time (user and system) that a shell command and its children took, best of three; -1
+// when it failed.
+double BestCpuOfThree(const std::string& command) {
+    double best = 1e30;
+    for (int trial = 0; trial < 3; trial++) {
+        const double start = ChildCpuSeconds();
+        if (system(command.c_str()) != 0) return -1;
+        best = std::min(best, ChildCpuSeconds() - start);
+    }
+    return best;
 }
 
 // The tar of one class, made the way the peer measurements make theirs.
@@ -107,7 +130,8 @@ double At(const std::map<std::string, double>& m, const std::string& key) {
 double Ratio(double a, double b) { return b > 0 ? a / b : 0.0; }
 
 int RunDecodeOnly(const std::string& corpus, const std::vector<std::string>& classes,
-                  const std::string& work, const std::string& kvo, const std::string& winExe) {
+                  const std::string& work, const std::string& kvo, const std::string& winExe,
+                  bool keep) {
     std::vector<DecodeRow> rows;
     for (const std::string& cls : classes) {
         DecodeRow row;
@@ -146,12 +170,12 @@ int RunDecodeOnly(const std::string& corpus, const std::vector<std::string>& cla
                 return 2;
             }
             row.speed["kvo-t-" + name] =
-                MBps(data.size(), BestOfThree("'" + kvo + "' t -q '" + archive + "'"));
+                MBps(data.size(), BestCpuOfThree("'" + kvo + "' t -q '" + archive + "'"));
         }
         if (system(("gzip -9 -c '" + tar + "' > '" + tar + ".gz'").c_str()) != 0) return 2;
-        row.speed["gzip-t"] = MBps(data.size(), BestOfThree("gzip -t '" + tar + ".gz'"));
+        row.speed["gzip-t"] = MBps(data.size(), BestCpuOfThree("gzip -t '" + tar + ".gz'"));
         row.speed["libdeflate-t"] =
-            MBps(data.size(), BestOfThree("libdeflate-gunzip -t '" + tar + ".gz'"));
+            MBps(data.size(), BestCpuOfThree("libdeflate-gunzip -t '" + tar + ".gz'"));
         if (!winExe.empty()) {
             const std::map<std::string, double> wine = RunUnderWine(winExe, pairs);
             for (const char* name : {"m3", "m5"}) {
@@ -159,11 +183,15 @@ int RunDecodeOnly(const std::string& corpus, const std::vector<std::string>& cla
             }
         }
         rows.push_back(row);
-        system(("rm -f '" + tar + "' '" + tar + "'.*").c_str());
+        if (!keep) system(("rm -f '" + tar + "' '" + tar + "'.*").c_str());
     }
-    rmdir(work.c_str());
+    if (keep) {
+        fprintf(stderr, "lz_bench: the tars and streams are in %s\n", work.c_str());
+    } else {
+        rmdir(work.c_str());
+    }
 
-    printf("\nDecoding in-process (MB/s of output; ours with CRC-32 and compare)\n");
+    printf("\nDecoding in-process (MB/s of output per CPU second; ours with CRC-32 and compare)\n");
     printf("%-8s %9s %9s %9s %12s %9s %9s\n", "class", "m3", "m5", "gzip-t", "libdeflate-t",
            "m3/libdf", "m5/libdf");
     for (const DecodeRow& r : rows) {
@@ -172,7 +200,7 @@ int RunDecodeOnly(const std::string& corpus, const std::vector<std::string>& cla
                At(r.speed, "m5"), At(r.speed, "gzip-t"), lib, Ratio(At(r.speed, "m3"), lib),
                Ratio(At(r.speed, "m5"), lib));
     }
-    printf("\nWhole processes: kvo t beside gzip -t and libdeflate-gunzip -t (MB/s of output)\n");
+    printf("\nWhole processes: kvo t beside gzip -t and libdeflate-gunzip -t (MB/s per CPU second)\n");
     printf("%-8s %9s %9s %9s %12s %9s %9s %9s\n", "class", "kvo-t-m3", "kvo-t-m5", "gzip-t",
            "libdeflate-t", "m3/gzip", "m3/libdf", "m5/libdf");
     for (const DecodeRow& r : rows) {
@@ -184,7 +212,7 @@ int RunDecodeOnly(const std::string& corpus, const std::vector<std::string>& cla
                Ratio(At(r.speed, "kvo-t-m5"), lib));
     }
     if (!winExe.empty()) {
-        printf("\n32-bit Windows build under Wine, in-process (MB/s of output)\n");
+        printf("\n32-bit Windows build under Wine, in-process (MB/s of output, wall time)\n");
         printf("%-8s %9s %9s %12s %12s %9s %9s\n", "class", "win-m3", "win-m5", "win-m3/host",
                "win-m5/host", "m3/libdf", "m5/libdf");
         for (const DecodeRow& r : rows) {
@@ -212,6 +240,7 @@ struct ClassResult {
 int main(int argc, char** argv) {
     bool quick = false;
     bool decodeOnly = false;
+    bool keep = false;
     std::string kvo;
     std::string winExe;
     std::string corpus;
@@ -221,6 +250,8 @@ int main(int argc, char** argv) {
             quick = true;
         } else if (strcmp(argv[i], "--decode") == 0) {
             decodeOnly = true;
+        } else if (strcmp(argv[i], "--keep") == 0) {
+            keep = true;
         } else if (strcmp(argv[i], "--kvo") == 0 && i + 1 < argc) {
             kvo = argv[++i];
         } else if (strcmp(argv[i], "--win32") == 0 && i + 1 < argc) {
@@ -258,7 +289,7 @@ int main(int argc, char** argv) {
             const std::string exe = n > 0 ? std::string(self, size_t(n)) : std::string(argv[0]);
             kvo = exe.substr(0, exe.rfind('/')) + "/../src/cli/kvo";
         }
-        return RunDecodeOnly(corpus, classes, work, kvo, winExe);
+        return RunDecodeOnly(corpus, classes, work, kvo, winExe, keep);
     }
     const std::vector<int> levels = quick ? std::vector<int>{1, 3} : std::vector<int>{1, 3, 5};
 

@@ -3,7 +3,8 @@
 //
 // Each argument pair is a plain file and the packed stream of that file as one non-solid entry
 // (unpack version 29), as lz_bench writes them. The stream is decoded three times through the
-// CRC-32 and a compare with the plain file; the best time counts. Prints one line per pair:
+// CRC-32 and a compare with the plain file; the best time counts (CPU time on Linux, wall time on
+// Windows, as clock() gives them). Prints one line per pair:
 // "PACKED BYTES MB/s", or exits with 1 when a stream does not give its file back. MB is 10^6 bytes.
 //
 // Usage: lz_decode_bench PLAIN PACKED [PLAIN PACKED]...

@@ -5,9 +5,10 @@
 // Ours: one PPM block per input as `kvo a -m5` writes it for a text file (PpmEncoder; the archive
 // headers add about 60 bytes per file), decoded by LzDecoder through the CRC-32 and a compare,
 // best of three. python3-ppmd encodes and decodes the same bytes at the same order and memory in
-// one python run, timed inside python around its calls only; when that is not order 8 with
-// 64 MiB, a second run at those settings gives the peer's size at its customary configuration. xz and zstd run single-threaded on
-// the same files. MB is 10^6 bytes.
+// one python run, timed inside python around its calls only; decoding is measured in CPU time on
+// both sides. When the settings are not order 8 with 64 MiB, a second python run at those
+// settings gives the peer's size at its customary configuration. xz and zstd run single-threaded
+// on the same files. MB is 10^6 bytes.
 //
 // Usage: ppm_bench [--order N] [--memory MiB] [--no-peers] [CORPUS_DIR]
 #include <unistd.h>
@@ -65,10 +66,10 @@ bool RunPython(const std::string& file, const PpmParams& params, size_t bytes, s
         "e = ppmd.Ppmd7Encoder(o, " + std::to_string(params.order) + ", " +
         std::to_string(params.memoryMiB << 20) + ")\n"
         "e.encode(d)\ne.flush()\np = o.getvalue()\n"
-        "t = time.perf_counter()\n"
+        "t = time.process_time()\n"
         "u = ppmd.Ppmd7Decoder(io.BytesIO(p), " + std::to_string(params.order) + ", " +
         std::to_string(params.memoryMiB << 20) + ").decode(len(d))\n"
-        "t = time.perf_counter() - t\n"
+        "t = time.process_time() - t\n"
         "print(len(p), t, u == d)\n";
     const std::string command = "/usr/bin/python3 -c \"" + script + "\" '" + file + "'";
     FILE* pipe = popen(command.c_str(), "r");
