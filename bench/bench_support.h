@@ -25,7 +25,9 @@ inline double Seconds() {
 // The process's CPU time where the C library keeps it (on Linux; on Windows clock() is wall time).
 // The benchmark machines are shared: CPU time moves little with the load of other work, where
 // wall time moved by a factor of two between runs.
-inline double CpuSeconds() { return double(clock()) / CLOCKS_PER_SEC; }
+inline double CpuSeconds() {
+    return double(clock()) / CLOCKS_PER_SEC;
+}
 
 inline std::vector<uint8_t> ReadFile(const std::string& path) {
     std::vector<uint8_t> bytes;
@@ -33,7 +35,8 @@ inline std::vector<uint8_t> ReadFile(const std::string& path) {
     if (!f) return bytes;
     uint8_t chunk[1 << 16];
     size_t n;
-    while ((n = fread(chunk, 1, sizeof chunk, f)) > 0) bytes.insert(bytes.end(), chunk, chunk + n);
+    while ((n = fread(chunk, 1, sizeof chunk, f)) > 0)
+        bytes.insert(bytes.end(), chunk, chunk + n);
     fclose(f);
     return bytes;
 }
@@ -92,12 +95,14 @@ inline double BestOfThree(const std::string& command) {
     return best;
 }
 
-inline double MBps(size_t bytes, double seconds) { return seconds > 0 ? bytes / seconds / 1e6 : 0; }
+inline double MBps(size_t bytes, double seconds) {
+    return seconds > 0 ? bytes / seconds / 1e6 : 0;
+}
 
 // Decodes packed (one non-solid entry of version 29) three times and returns the best CPU time in
 // seconds (CpuSeconds); *ok tells whether every run gave exactly data.
-inline double BestDecodeSeconds(const std::vector<uint8_t>& data, const std::vector<uint8_t>& packed,
-                                bool* ok) {
+inline double BestDecodeSeconds(const std::vector<uint8_t>& data,
+                                const std::vector<uint8_t>& packed, bool* ok) {
     const uint32_t expectedCrc = Crc32Update(CRC32_INIT, data.data(), data.size());
     double best = 1e30;
     *ok = true;

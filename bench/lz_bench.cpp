@@ -21,8 +21,9 @@
 //     file; then as whole processes, kvo t of the
 //     class packed by kvo a (KVO, default: the kvo of this build) beside the same two. With
 //     --win32, the Windows build of lz_decode_bench decodes the same streams under Wine
-//     (scripts/wine-run), in the same run; Windows' clock() is wall time, so those figures are. --keep leaves the tars and streams in the temporary
-//     folder (printed), as inputs of lz_decode_bench under a profiler.
+//     (scripts/wine-run), in the same run; Windows' clock() is wall time, so those figures are.
+//     --keep leaves the tars and streams in the temporary folder (printed), as inputs of
+//     lz_decode_bench under a profiler.
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -86,8 +87,10 @@ double BestCpuOfThree(const std::string& command) {
 
 // The tar of one class, made the way the peer measurements make theirs.
 bool MakeClassTar(const std::string& corpus, const std::string& cls, const std::string& tar) {
-    const std::string make = "tar --sort=name --mtime=@0 --owner=0 --group=0 --numeric-owner "
-                             "--format=gnu -C '" + corpus + "' -cf '" + tar + "' '" + cls + "'";
+    const std::string make =
+        "tar --sort=name --mtime=@0 --owner=0 --group=0 --numeric-owner "
+        "--format=gnu -C '" +
+        corpus + "' -cf '" + tar + "' '" + cls + "'";
     return system(make.c_str()) == 0;
 }
 
@@ -104,7 +107,8 @@ std::map<std::string, double> RunUnderWine(const std::string& exe,
     std::map<std::string, double> speeds;
     std::string here = __FILE__;
     std::string command = here.substr(0, here.rfind('/')) + "/../scripts/wine-run '" + exe + "'";
-    for (const std::string& file : pairs) command += " '" + file + "'";
+    for (const std::string& file : pairs)
+        command += " '" + file + "'";
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return speeds;
     char line[1024];
@@ -127,7 +131,9 @@ double At(const std::map<std::string, double>& m, const std::string& key) {
     auto it = m.find(key);
     return it == m.end() ? 0.0 : it->second;
 }
-double Ratio(double a, double b) { return b > 0 ? a / b : 0.0; }
+double Ratio(double a, double b) {
+    return b > 0 ? a / b : 0.0;
+}
 
 int RunDecodeOnly(const std::string& corpus, const std::vector<std::string>& classes,
                   const std::string& work, const std::string& kvo, const std::string& winExe,
@@ -200,7 +206,8 @@ int RunDecodeOnly(const std::string& corpus, const std::vector<std::string>& cla
                At(r.speed, "m5"), At(r.speed, "gzip-t"), lib, Ratio(At(r.speed, "m3"), lib),
                Ratio(At(r.speed, "m5"), lib));
     }
-    printf("\nWhole processes: kvo t beside gzip -t and libdeflate-gunzip -t (MB/s per CPU second)\n");
+    printf(
+        "\nWhole processes: kvo t beside gzip -t and libdeflate-gunzip -t (MB/s per CPU second)\n");
     printf("%-8s %9s %9s %9s %12s %9s %9s %9s\n", "class", "kvo-t-m3", "kvo-t-m5", "gzip-t",
            "libdeflate-t", "m3/gzip", "m3/libdf", "m5/libdf");
     for (const DecodeRow& r : rows) {
@@ -313,12 +320,14 @@ int main(int argc, char** argv) {
             r.compress[name] = MBps(data.size(), run.encodeSeconds);
             if (level != 1) {
                 if (!run.roundTripOk) {
-                    fprintf(stderr, "lz_bench: %s at -m%d does not round-trip\n", cls.c_str(), level);
+                    fprintf(stderr, "lz_bench: %s at -m%d does not round-trip\n", cls.c_str(),
+                            level);
                     return 1;
                 }
                 r.decode[name] = MBps(data.size(), run.decodeSeconds);
             }
-            fprintf(stderr, "  -m%d %zu bytes, %.2f MB/s\n", level, run.packedSize, r.compress[name]);
+            fprintf(stderr, "  -m%d %zu bytes, %.2f MB/s\n", level, run.packedSize,
+                    r.compress[name]);
         }
 
         struct Peer {
@@ -326,11 +335,13 @@ int main(int argc, char** argv) {
             const char* command;  // compresses $IN to $OUT
             const char* suffix;
         };
-        std::vector<Peer> peers = {{"gzip-9", "gzip -9 -c", ".gz"}, {"xz-6", "xz -T1 -6 -c", ".6.xz"}};
+        std::vector<Peer> peers = {{"gzip-9", "gzip -9 -c", ".gz"},
+                                   {"xz-6", "xz -T1 -6 -c", ".6.xz"}};
         if (!quick) {
             peers.push_back({"xz-9", "xz -T1 -9 -c", ".xz"});
             peers.push_back({"zstd-19", "zstd -q -T1 -19 -c", ".zst"});
-            const char* xzFiltered = cls == "x86" || cls == "payload" ? "xz -T1 --x86 --lzma2=preset=9 -c"
+            const char* xzFiltered = cls == "x86" || cls == "payload"
+                                         ? "xz -T1 --x86 --lzma2=preset=9 -c"
                                      : cls == "image" ? "xz -T1 --delta=dist=3 --lzma2=preset=9 -c"
                                      : cls == "audio" ? "xz -T1 --delta=dist=2 --lzma2=preset=9 -c"
                                                       : "xz -T1 -9 -c";
@@ -341,13 +352,16 @@ int main(int argc, char** argv) {
             const double t = TimeCommand(std::string(p.command) + " '" + tar + "' > '" + out + "'");
             r.size[p.name] = FileSize(out);
             r.compress[p.name] = MBps(data.size(), t);
-            fprintf(stderr, "  %s %zu bytes, %.2f MB/s\n", p.name, r.size[p.name], r.compress[p.name]);
+            fprintf(stderr, "  %s %zu bytes, %.2f MB/s\n", p.name, r.size[p.name],
+                    r.compress[p.name]);
         }
         r.decode["gzip-t"] = MBps(data.size(), BestOfThree("gzip -t '" + tar + ".gz'"));
-        r.decode["libdeflate-t"] = MBps(data.size(), BestOfThree("libdeflate-gunzip -t '" + tar + ".gz'"));
+        r.decode["libdeflate-t"] =
+            MBps(data.size(), BestOfThree("libdeflate-gunzip -t '" + tar + ".gz'"));
         const std::string xzFile = tar + (quick ? ".6.xz" : ".xz");
         r.decode["xz-t"] = MBps(data.size(), BestOfThree("xz -T1 -t '" + xzFile + "'"));
-        if (!quick) r.decode["zstd-t"] = MBps(data.size(), BestOfThree("zstd -q -t '" + tar + ".zst'"));
+        if (!quick)
+            r.decode["zstd-t"] = MBps(data.size(), BestOfThree("zstd -q -t '" + tar + ".zst'"));
         results.push_back(r);
         system(("rm -f '" + tar + "' '" + tar + "'.*").c_str());
     }
@@ -357,7 +371,8 @@ int main(int argc, char** argv) {
     std::vector<std::string> sizeCols = {"m3", top, "gzip-9", "xz-6"};
     if (!quick) sizeCols = {"m3", "m5", "gzip-9", "xz-9", "xz-9f", "zstd-19"};
     printf("\nCompressed size (bytes; ratio = packed / input)\n%-8s %11s", "class", "input");
-    for (const auto& c : sizeCols) printf(" %17s", c.c_str());
+    for (const auto& c : sizeCols)
+        printf(" %17s", c.c_str());
     printf(" %9s %9s", (top + "/gzip").c_str(), (top + "/xz").c_str());
     if (!quick) printf(" %9s", (top + "/xzf").c_str());
     printf("\n");
@@ -365,7 +380,8 @@ int main(int argc, char** argv) {
     total.name = "total";
     for (const ClassResult& r : results) {
         total.bytes += r.bytes;
-        for (const auto& kv : r.size) total.size[kv.first] += kv.second;
+        for (const auto& kv : r.size)
+            total.size[kv.first] += kv.second;
     }
     std::vector<ClassResult> rows = results;
     rows.push_back(total);
@@ -383,29 +399,34 @@ int main(int argc, char** argv) {
     }
 
     std::vector<std::string> speedCols;
-    for (int level : levels) speedCols.push_back("m" + std::to_string(level));
+    for (int level : levels)
+        speedCols.push_back("m" + std::to_string(level));
     for (const char* c : {"gzip-9", "xz-6", "xz-9", "zstd-19"}) {
         if (!quick || strcmp(c, "xz-9") != 0) {
             if (!(quick && strcmp(c, "zstd-19") == 0)) speedCols.push_back(c);
         }
     }
     printf("\nCompression speed (MB/s of input)\n%-8s", "class");
-    for (const auto& c : speedCols) printf(" %9s", c.c_str());
+    for (const auto& c : speedCols)
+        printf(" %9s", c.c_str());
     printf(" %9s\n", "m3/xz-6");
     for (const ClassResult& r : results) {
         printf("%-8s", r.name.c_str());
-        for (const auto& c : speedCols) printf(" %9.2f", r.compress.count(c) ? r.compress.at(c) : 0.0);
+        for (const auto& c : speedCols)
+            printf(" %9.2f", r.compress.count(c) ? r.compress.at(c) : 0.0);
         printf(" %9.2f\n", r.compress.at("m3") / r.compress.at("xz-6"));
     }
 
     std::vector<std::string> decodeCols = {"m3", top, "gzip-t", "libdeflate-t", "xz-t"};
     if (!quick) decodeCols.push_back("zstd-t");
     printf("\nDecoding speed (MB/s of output; ours with CRC-32)\n%-8s", "class");
-    for (const auto& c : decodeCols) printf(" %12s", c.c_str());
+    for (const auto& c : decodeCols)
+        printf(" %12s", c.c_str());
     printf(" %10s %10s\n", (top + "/gzip").c_str(), (top + "/libdefl").c_str());
     for (const ClassResult& r : results) {
         printf("%-8s", r.name.c_str());
-        for (const auto& c : decodeCols) printf(" %12.1f", r.decode.count(c) ? r.decode.at(c) : 0.0);
+        for (const auto& c : decodeCols)
+            printf(" %12.1f", r.decode.count(c) ? r.decode.at(c) : 0.0);
         printf(" %10.2f %10.2f\n", r.decode.at(top) / r.decode.at("gzip-t"),
                r.decode.at(top) / r.decode.at("libdeflate-t"));
     }

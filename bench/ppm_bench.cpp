@@ -63,12 +63,14 @@ bool RunPython(const std::string& file, const PpmParams& params, size_t bytes, s
         "import io, sys, time, ppmd\n"
         "d = open(sys.argv[1], 'rb').read()\n"
         "o = io.BytesIO()\n"
-        "e = ppmd.Ppmd7Encoder(o, " + std::to_string(params.order) + ", " +
-        std::to_string(params.memoryMiB << 20) + ")\n"
+        "e = ppmd.Ppmd7Encoder(o, " +
+        std::to_string(params.order) + ", " + std::to_string(params.memoryMiB << 20) +
+        ")\n"
         "e.encode(d)\ne.flush()\np = o.getvalue()\n"
         "t = time.process_time()\n"
-        "u = ppmd.Ppmd7Decoder(io.BytesIO(p), " + std::to_string(params.order) + ", " +
-        std::to_string(params.memoryMiB << 20) + ").decode(len(d))\n"
+        "u = ppmd.Ppmd7Decoder(io.BytesIO(p), " +
+        std::to_string(params.order) + ", " + std::to_string(params.memoryMiB << 20) +
+        ").decode(len(d))\n"
         "t = time.process_time() - t\n"
         "print(len(p), t, u == d)\n";
     const std::string command = "/usr/bin/python3 -c \"" + script + "\" '" + file + "'";
@@ -121,8 +123,10 @@ int main(int argc, char** argv) {
     }
     const std::string work = tmp;
     const std::string tar = work + "/text.tar";
-    const std::string make = "tar --sort=name --mtime=@0 --owner=0 --group=0 --numeric-owner "
-                             "--format=gnu -C '" + corpus + "' -cf '" + tar + "' text";
+    const std::string make =
+        "tar --sort=name --mtime=@0 --owner=0 --group=0 --numeric-owner "
+        "--format=gnu -C '" +
+        corpus + "' -cf '" + tar + "' text";
     if (system(make.c_str()) != 0) {
         fprintf(stderr, "ppm_bench: cannot make %s\n", tar.c_str());
         return 2;
@@ -170,8 +174,8 @@ int main(int argc, char** argv) {
 
     printf("\nPPM order %d, %u MiB model (sizes in bytes; ratio = packed / input)\n", params.order,
            params.memoryMiB);
-    printf("%-10s %10s %18s %18s %18s %18s %18s %8s\n", "input", "bytes", "ours",
-           "python3-ppmd", "python3-ppmd 8/64", "xz -9", "zstd -19", "ours/xz");
+    printf("%-10s %10s %18s %18s %18s %18s %18s %8s\n", "input", "bytes", "ours", "python3-ppmd",
+           "python3-ppmd 8/64", "xz -9", "zstd -19", "ours/xz");
     for (const Row& r : rows) {
         auto cell = [&](size_t s) {
             char text[32];

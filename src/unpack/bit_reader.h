@@ -44,14 +44,21 @@ public:
 
     void Fill() {
         if (static_cast<size_t>(end - next) >= 8) {
-            uint64_t word;
-            memcpy(&word, next, 8);
-            bits |= LoadBigEndian(word) >> count;
-            next += (63 - count) >> 3;
-            count |= FILL_GUARANTEE_BITS;
+            FillFast();
         } else {
             FillNearEnd();
         }
+    }
+
+    // Fill() without the look at the buffer end: the caller has made sure that 8 bytes from
+    // LoadPos() on lie inside the buffer.
+    void FillFast() {
+        KVO_ASSERT(end - next >= 8);
+        uint64_t word;
+        memcpy(&word, next, 8);
+        bits |= LoadBigEndian(word) >> count;
+        next += (63 - count) >> 3;
+        count |= FILL_GUARANTEE_BITS;
     }
 
     // The next n bits (0..32) as a number, not consumed. Needs n buffered bits.

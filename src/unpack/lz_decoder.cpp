@@ -16,42 +16,125 @@ constexpr int32_t CODE_LENGTH_INPUT_MARGIN = 5;
 // Refill keeps the unread bytes in place while the read position is in the buffer's first half.
 constexpr int32_t REFILL_MOVE_THRESHOLD = 0x4000;
 
+// What the tables decode to (HuffmanTable info words), so that a match takes its base and extra-bit
+// count from the entry that gave its symbol. A slot's info is its base (with the bias of its kind)
+// above SLOT_BASE_SHIFT and its extra-bit count below; a main-code length slot also has
+// INFO_LONG_MATCH, and every other main symbol is its own info.
+constexpr int SLOT_BASE_SHIFT = 5;
+constexpr uint32_t SLOT_BITS_MASK = (1u << SLOT_BASE_SHIFT) - 1;
+constexpr uint32_t INFO_LONG_MATCH = 1u << (HuffmanTable::INFO_BITS - 1);
+
+constexpr uint32_t SlotInfo(uint32_t base, uint32_t bits) {
+    return base << SLOT_BASE_SHIFT | bits;
+}
+constexpr uint32_t SlotBase(uint32_t info) {
+    return (info & ~INFO_LONG_MATCH) >> SLOT_BASE_SHIFT;
+}
+constexpr int SlotBits(uint32_t info) {
+    return static_cast<int>(info & SLOT_BITS_MASK);
+}
+
+template <int N>
+struct InfoTable {
+    uint32_t info[N];
+};
+
+constexpr InfoTable<MAIN_SYMBOLS> MakeMainInfo() {
+    InfoTable<MAIN_SYMBOLS> t{};
+    for (int s = 0; s < MAIN_SYMBOLS; s++) {
+        const int slot = s - SYMBOL_LENGTH_FIRST;
+        t.info[s] = slot < 0 ? static_cast<uint32_t>(s)
+                             : INFO_LONG_MATCH |
+                                   SlotInfo(LENGTH_SLOT_TABLE.base[slot] + LONG_MATCH_MIN_LENGTH,
+                                            LENGTH_SLOT_TABLE.bits[slot]);
+    }
+    return t;
+}
+constexpr InfoTable<DISTANCE_SYMBOLS> MakeDistanceInfo() {
+    InfoTable<DISTANCE_SYMBOLS> t{};
+    for (int s = 0; s < DISTANCE_SYMBOLS; s++)
+        t.info[s] =
+            SlotInfo(DISTANCE_SLOT_TABLE.base[s] + DISTANCE_BIAS, DISTANCE_SLOT_TABLE.bits[s]);
+    return t;
+}
+constexpr InfoTable<LENGTH_SYMBOLS> MakeRecentLengthInfo() {
+    InfoTable<LENGTH_SYMBOLS> t{};
+    for (int s = 0; s < LENGTH_SYMBOLS; s++) {
+        t.info[s] = SlotInfo(LENGTH_SLOT_TABLE.base[s] + RECENT_MATCH_MIN_LENGTH,
+                             LENGTH_SLOT_TABLE.bits[s]);
+    }
+    return t;
+}
+constexpr InfoTable<MAIN_SYMBOLS> MAIN_INFO = MakeMainInfo();
+constexpr InfoTable<DISTANCE_SYMBOLS> DISTANCE_INFO = MakeDistanceInfo();
+constexpr InfoTable<LENGTH_SYMBOLS> RECENT_LENGTH_INFO = MakeRecentLengthInfo();
+static_assert(SlotBase(MAIN_INFO.info[MAIN_SYMBOLS - 1]) + 31 + 2 == MAX_LONG_MATCH_LENGTH &&
+                  DISTANCE_INFO.info[DISTANCE_SYMBOLS - 1] < INFO_LONG_MATCH,
+              "slot infos fit");
+// Distances from this one on come from the slots whose low four bits have their own code.
+constexpr uint32_t LOW_DISTANCE_FIRST_INFO =
+    SlotInfo(DISTANCE_SLOT_TABLE.base[LOW_DISTANCE_FIRST_SLOT] + DISTANCE_BIAS, 0);
+
+inline uint64_t Load64(const uint8_t* p) {
+    uint64_t v;
+    memcpy(&v, p, 8);
+    return v;
+}
+inline void Store64(uint8_t* p, uint64_t v) {
+    memcpy(p, &v, 8);
+}
+// Stores the first n (1..8) bytes of v at p; the other bytes of the 8 keep their values (they are
+// read and written back unchanged).
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the first bytes are the low ones");
+inline void StoreFirst(uint8_t* p, uint64_t v, uint32_t n) {
+    const uint64_t keep = n >= 8 ? 0 : ~uint64_t{0} << (8 * n);
+    Store64(p, (v & ~keep) | (Load64(p) & keep));
+}
+
+// For a distance of 1..7: the smallest multiple of the distance that is at least 8. Once the first
+// 8 bytes of such a match are written, every later byte equals the one this far back, which is
+// far enough for 8-byte copies.
+constexpr uint8_t SHORT_PERIOD[8] = {0, 8, 8, 9, 8, 10, 12, 14};
+
 // Copies length bytes from distance back, front to back, so that a distance below the length
 // repeats the pattern. Returns the new (unmasked) write position.
+//
+// Away from the window end the copy goes in 8-byte pieces, the last one through StoreFirst, so
+// that no byte past the match changes: those may be bytes of the previous window cycle that a
+// later match still reads. Each piece reads bytes at least 8 behind the ones it writes, or at
+// least 8 ahead (a source in the previous cycle, not yet overwritten), so the pieces see the
+// bytes a byte-wise copy would; closer sources ahead take the byte-wise path.
 inline uint32_t CopyMatch(uint8_t* window, uint32_t pos, uint32_t length, uint32_t distance) {
-    uint32_t src = (pos - distance) & WINDOW_MASK;
-    if (pos + length <= WINDOW_SIZE && src + length <= WINDOW_SIZE) {
+    const uint32_t src = (pos - distance) & WINDOW_MASK;
+    // A whole-window distance copies every byte onto itself.
+    if (src == pos) return pos + length;
+    const uint32_t far = pos > src ? pos : src;
+    // A PPM match may reach back further than the window: what counts is the source's place in
+    // the window, not the distance as sent.
+    const uint32_t behind = pos - src;  // when src < pos
+    if (far + length <= WINDOW_SIZE - 8 && (src < pos || src - pos >= 8)) {
         uint8_t* d = window + pos;
-        const uint8_t* s = window + src;
-        if (src < pos) {
-            if (distance >= 8 && length >= 8) {
-                // Every 8-byte chunk reads bytes at least 8 behind the ones it writes, so the
-                // chunks see the pattern as the byte-wise copy would. The last chunk ends exactly
-                // at the match end and rewrites a few bytes with the values they already have.
-                for (uint32_t done = 0; done + 8 < length; done += 8)
-                    memcpy(d + done, s + done, 8);
-                memcpy(d + length - 8, s + length - 8, 8);
-            } else if (distance >= 4 && length >= 4) {
-                // length < 8 here, or distance < 8: two 4-byte pieces cover up to 8 bytes.
-                if (length <= 8) {
-                    memcpy(d, s, 4);
-                    memcpy(d + length - 4, s + length - 4, 4);
-                } else {
-                    for (uint32_t i = 0; i < length; i++)
-                        d[i] = s[i];
-                }
-            } else if (distance == 1) {
-                memset(d, *s, length);
-            } else {
-                for (uint32_t i = 0; i < length; i++)
-                    d[i] = s[i];
-            }
-        } else if (src > pos) {
-            // The source lies ahead (the previous window cycle): a forward byte copy reads only
-            // bytes it has not yet overwritten, which is memmove.
-            memmove(d, s, length);
+        uint32_t done = 0;
+        if (src > pos || behind >= 8) {
+            const uint8_t* s = window + src;
+            for (; done + 8 <= length; done += 8)
+                Store64(d + done, Load64(s + done));
+            if (done < length) StoreFirst(d + done, Load64(s + done), length - done);
+        } else if (behind == 1) {
+            const uint64_t pattern = d[-1] * 0x0101010101010101u;
+            for (; done + 8 <= length; done += 8)
+                Store64(d + done, pattern);
+            if (done < length) StoreFirst(d + done, pattern, length - done);
+        } else {
+            const uint8_t* s = d - behind;
+            const uint32_t first = length < 8 ? length : 8;
+            for (; done < first; done++)
+                d[done] = s[done];
+            const uint32_t period = SHORT_PERIOD[behind];
+            for (; done + 8 <= length; done += 8)
+                Store64(d + done, Load64(d + done - period));
+            if (done < length) StoreFirst(d + done, Load64(d + done - period), length - done);
         }
-        // src == pos: a distance of the whole window copies every byte onto itself.
         return pos + length;
     }
     for (uint32_t i = 0; i < length; i++) {
@@ -94,12 +177,11 @@ void LzDecoder::Destroy() {
 void LzDecoder::ResetState(bool solid) {
     if (!solid) {
         tablesValid = false;
-        memset(recentDistances, 0, sizeof recentDistances);
-        lastDistance = 0;
-        lastLength = 0;
+        history = MatchHistory{};
         memset(previousLengths, 0, sizeof previousLengths);
         writePos = 0;
         flushedPos = 0;
+        lastFlushPos = 0;
         filters.ResetFilters();
         escapeByte = PPM_DEFAULT_ESCAPE;
     }
@@ -140,8 +222,8 @@ bool LzDecoder::ReadCodeLengths() {
         return StartPpmBlock();
     }
     blockKind = BlockKind::LZ;
-    lastLowDistance = 0;
-    lowDistanceRepeat = 0;
+    history.lastLowDistance = 0;
+    history.lowDistanceRepeat = 0;
     if (!(header & TABLE_HEADER_KEEP)) memset(previousLengths, 0, sizeof previousLengths);
     input.Skip(TABLE_HEADER_BITS);
 
@@ -186,10 +268,10 @@ bool LzDecoder::ReadCodeLengths() {
     tablesValid = true;
     if (input.BytePos() > inputEnd) return false;
 
-    mainTable.Build(lengths + MAIN_LENGTHS_AT, MAIN_SYMBOLS);
-    distanceTable.Build(lengths + DISTANCE_LENGTHS_AT, DISTANCE_SYMBOLS);
+    mainTable.Build(lengths + MAIN_LENGTHS_AT, MAIN_SYMBOLS, MAIN_INFO.info);
+    distanceTable.Build(lengths + DISTANCE_LENGTHS_AT, DISTANCE_SYMBOLS, DISTANCE_INFO.info);
     lowDistanceTable.Build(lengths + LOW_DISTANCE_LENGTHS_AT, LOW_DISTANCE_SYMBOLS);
-    lengthTable.Build(lengths + LENGTH_LENGTHS_AT, LENGTH_SYMBOLS);
+    lengthTable.Build(lengths + LENGTH_LENGTHS_AT, LENGTH_SYMBOLS, RECENT_LENGTH_INFO.info);
     memcpy(previousLengths, lengths, sizeof previousLengths);
     return true;
 }
@@ -247,17 +329,39 @@ void LzDecoder::DecodeBlocks() {
     if (run == BlockRun::END) FlushWindow();
 }
 
+LzDecoder::WindowStep LzDecoder::StepWindow(uint32_t pos, uint32_t* posLimit) {
+    KVO_ASSERT(pos < WINDOW_SIZE);
+    uint32_t free = (flushedPos - pos) & WINDOW_MASK;
+    if (((pos - lastFlushPos) & WINDOW_MASK) >= FLUSH_CHUNK || (free < FLUSH_MARGIN && free != 0)) {
+        writePos = pos;
+        FlushWindow();
+        if (writtenSize > unpackedSize) return WindowStep::CUT;
+        // A write-out stops before a filtered stretch that is not complete. If that leaves no
+        // room, the stretch is longer than the window can hold: damaged data.
+        free = (flushedPos - pos) & WINDOW_MASK;
+        if (free < FLUSH_MARGIN && free != 0) return WindowStep::FULL;
+    }
+    if (free == 0) free = WINDOW_SIZE;  // everything written has been handed out
+    uint32_t room = free - (FLUSH_MARGIN - 1);
+    const uint32_t chunkLeft = FLUSH_CHUNK - ((pos - lastFlushPos) & WINDOW_MASK);
+    if (room > chunkLeft) room = chunkLeft;
+    *posLimit = room < WINDOW_SIZE - pos ? pos + room : WINDOW_SIZE;
+    return WindowStep::GO;
+}
+
 LzDecoder::BlockRun LzDecoder::DecodeLzBlocks() {
-    // The reader and the write position live in locals: window stores are byte stores, which the
-    // compiler must assume may alias any member.
+    // The reader, the write position and the match history live in locals: window stores are
+    // byte stores, which the compiler must assume may alias any member.
     BitReader in = input;
     uint8_t* const win = window;
     uint32_t pos = writePos;
-    // The checks of every symbol (refill, window end, flush) are folded into two comparisons:
+    MatchHistory h = history;
+    // The checks of every symbol (refill, window end, write-out) are folded into two comparisons:
     // the slow block below runs once the reader has loaded past refillMark (it loads at most 8
-    // bytes ahead, so this refills a little early, never late) or pos reaches posLimit, the
-    // window end or the point where fewer than FLUSH_MARGIN bytes would be free.
+    // bytes ahead, so this refills a little early, never late) or pos reaches the limit that
+    // StepWindow set.
     uint32_t posLimit = 0;
+    BlockRun run = BlockRun::END;
     for (;;) {
         if (pos >= posLimit || in.LoadPos() > refillMark) {
             pos &= WINDOW_MASK;
@@ -267,108 +371,103 @@ LzDecoder::BlockRun LzDecoder::DecodeLzBlocks() {
                 in = input;
                 if (!ok) break;
             }
-            uint32_t free = (flushedPos - pos) & WINDOW_MASK;
-            if (free < FLUSH_MARGIN && free != 0) {
-                writePos = pos;
-                FlushWindow();
-                if (writtenSize > unpackedSize) {
-                    input = in;
-                    return BlockRun::CUT;
-                }
-                // A write-out stops before a filtered stretch that is not complete. If that leaves
-                // no room, the stretch is longer than the window can hold: damaged data.
-                free = (flushedPos - pos) & WINDOW_MASK;
-                if (free < FLUSH_MARGIN && free != 0) break;
+            const WindowStep step = StepWindow(pos, &posLimit);
+            if (step != WindowStep::GO) {
+                if (step == WindowStep::CUT) run = BlockRun::CUT;
+                break;
             }
-            if (free == 0) free = WINDOW_SIZE;  // everything written has been handed out
-            uint32_t room = free - (FLUSH_MARGIN - 1);
-            posLimit = room < WINDOW_SIZE - pos ? pos + room : WINDOW_SIZE;
         }
 
-        in.Fill();
-        uint32_t symbol = mainTable.DecodeFast(in);
-        if (symbol < SYMBOL_LITERALS) {
-            win[pos++] = static_cast<uint8_t>(symbol);
+        // At a symbol's start the read position is at most at the end of the valid input (past
+        // refillMark the block above refilled, or ended the loop when nothing was left). A symbol
+        // takes at most 64 bits and the reader loads at most 8 bytes ahead of what it has read,
+        // so the unchecked loads end within 24 bytes past the valid input, in the zeroed slack.
+        static_assert(8 + 8 + 8 <= INPUT_SLACK, "unchecked fills stay inside the buffer");
+        in.FillFast();
+        const uint32_t info = mainTable.DecodeFast(in);
+        if (info < SYMBOL_LITERALS) {
+            win[pos++] = static_cast<uint8_t>(info);
             continue;
         }
-        if (symbol >= SYMBOL_LENGTH_FIRST) {
-            uint32_t slot = symbol - SYMBOL_LENGTH_FIRST;
-            uint32_t length = LENGTH_SLOT_TABLE.base[slot] + LONG_MATCH_MIN_LENGTH +
-                              in.ReadBitsFast(LENGTH_SLOT_TABLE.bits[slot]);
-            in.Fill();
-            uint32_t distanceSlot = distanceTable.DecodeFast(in);
-            uint32_t distance = DISTANCE_SLOT_TABLE.base[distanceSlot] + DISTANCE_BIAS;
-            int extraBits = DISTANCE_SLOT_TABLE.bits[distanceSlot];
-            if (distanceSlot < LOW_DISTANCE_FIRST_SLOT) {
+        if (info & INFO_LONG_MATCH) {
+            uint32_t length = SlotBase(info) + in.ReadBitsFast(SlotBits(info));
+            in.FillFast();
+            const uint32_t distanceInfo = distanceTable.DecodeFast(in);
+            uint32_t distance = SlotBase(distanceInfo);
+            const int extraBits = SlotBits(distanceInfo);
+            if (distanceInfo < LOW_DISTANCE_FIRST_INFO) {
                 distance += in.ReadBitsFast(extraBits);
             } else {
                 if (extraBits > LOW_DISTANCE_BITS) {
                     distance += in.ReadBitsFast(extraBits - LOW_DISTANCE_BITS) << LOW_DISTANCE_BITS;
                 }
-                if (lowDistanceRepeat > 0) {
-                    lowDistanceRepeat--;
-                    distance += lastLowDistance;
+                if (h.lowDistanceRepeat > 0) {
+                    h.lowDistanceRepeat--;
+                    distance += h.lastLowDistance;
                 } else {
-                    uint32_t low = lowDistanceTable.DecodeFast(in);
+                    const uint32_t low = lowDistanceTable.DecodeFast(in);
                     if (low == LOW_DISTANCE_REPEAT) {
-                        lowDistanceRepeat = LOW_DISTANCE_REPEAT_COUNT;
-                        distance += lastLowDistance;
+                        h.lowDistanceRepeat = LOW_DISTANCE_REPEAT_COUNT;
+                        distance += h.lastLowDistance;
                     } else {
                         distance += low;
-                        lastLowDistance = low;
+                        h.lastLowDistance = low;
                     }
                 }
             }
             if (distance >= LENGTH_BONUS_DISTANCE_1) length++;
             if (distance >= LENGTH_BONUS_DISTANCE_2) length++;
-            PushDistance(distance);
-            lastDistance = distance;
-            lastLength = length;
+            h.Push(distance);
+            h.lastDistance = distance;
+            h.lastLength = length;
             pos = CopyMatch(win, pos, length, distance);
             continue;
         }
+        const uint32_t symbol = info;
         if (symbol >= SYMBOL_SHORT_FIRST) {
-            uint32_t slot = symbol - SYMBOL_SHORT_FIRST;
-            uint32_t distance = SHORT_DISTANCE_TABLE.base[slot] + DISTANCE_BIAS +
-                                in.ReadBitsFast(SHORT_DISTANCE_TABLE.bits[slot]);
-            PushDistance(distance);
-            lastDistance = distance;
-            lastLength = SHORT_MATCH_LENGTH;
+            const uint32_t slot = symbol - SYMBOL_SHORT_FIRST;
+            const uint32_t distance = SHORT_DISTANCE_TABLE.base[slot] + DISTANCE_BIAS +
+                                      in.ReadBitsFast(SHORT_DISTANCE_TABLE.bits[slot]);
+            h.Push(distance);
+            h.lastDistance = distance;
+            h.lastLength = SHORT_MATCH_LENGTH;
             pos = CopyMatch(win, pos, SHORT_MATCH_LENGTH, distance);
             continue;
         }
         if (symbol >= SYMBOL_RECENT_FIRST) {
             uint32_t k = symbol - SYMBOL_RECENT_FIRST;
-            uint32_t distance = recentDistances[k];
+            const uint32_t distance = h.recent[k];
             for (; k > 0; k--)
-                recentDistances[k] = recentDistances[k - 1];
-            recentDistances[0] = distance;
-            uint32_t slot = lengthTable.DecodeFast(in);
-            uint32_t length = LENGTH_SLOT_TABLE.base[slot] + RECENT_MATCH_MIN_LENGTH +
-                              in.ReadBitsFast(LENGTH_SLOT_TABLE.bits[slot]);
-            lastDistance = distance;
-            lastLength = length;
+                h.recent[k] = h.recent[k - 1];
+            h.recent[0] = distance;
+            const uint32_t lengthInfo = lengthTable.DecodeFast(in);
+            const uint32_t length = SlotBase(lengthInfo) + in.ReadBitsFast(SlotBits(lengthInfo));
+            h.lastDistance = distance;
+            h.lastLength = length;
             pos = CopyMatch(win, pos, length, distance);
             continue;
         }
         if (symbol == SYMBOL_REPEAT_LAST) {
-            if (lastLength != 0) pos = CopyMatch(win, pos, lastLength, lastDistance);
+            if (h.lastLength != 0) pos = CopyMatch(win, pos, h.lastLength, h.lastDistance);
             continue;
         }
         // End of block or a filter record: both leave the hot path.
         input = in;
         writePos = pos;
-        bool goOn = symbol == SYMBOL_BLOCK_END ? ReadBlockEnd() : ReadFilterRecord();
+        history = h;
+        const bool goOn = symbol == SYMBOL_BLOCK_END ? ReadBlockEnd() : ReadFilterRecord();
         in = input;
+        h = history;
         if (!goOn) break;
         if (blockKind == BlockKind::PPM) {
-            writePos = pos & WINDOW_MASK;
-            return BlockRun::SWITCH;
+            run = BlockRun::SWITCH;
+            break;
         }
     }
     input = in;
+    history = h;
     writePos = pos & WINDOW_MASK;
-    return BlockRun::END;
+    return run;
 }
 
 bool LzDecoder::StartPpmBlock() {
@@ -436,26 +535,22 @@ LzDecoder::BlockRun LzDecoder::DecodePpmBlocks() {
     EnterPpmPosition();
     uint8_t* const win = window;
     uint32_t pos = writePos;
+    uint32_t posLimit = 0;  // as in the LZ loop
     BlockRun run = BlockRun::END;
     for (;;) {
-        pos &= WINDOW_MASK;
-        if (ppmPos > refillMark) {
-            LeavePpmPosition();
-            bool ok = Refill();
-            EnterPpmPosition();
-            if (!ok) break;
-        }
-        uint32_t free = (flushedPos - pos) & WINDOW_MASK;
-        if (free < FLUSH_MARGIN && free != 0) {
-            writePos = pos;
-            FlushWindow();
-            if (writtenSize > unpackedSize) {
-                run = BlockRun::CUT;
+        if (pos >= posLimit || ppmPos > refillMark) {
+            pos &= WINDOW_MASK;
+            if (ppmPos > refillMark) {
+                LeavePpmPosition();
+                bool ok = Refill();
+                EnterPpmPosition();
+                if (!ok) break;
+            }
+            const WindowStep step = StepWindow(pos, &posLimit);
+            if (step != WindowStep::GO) {
+                if (step == WindowStep::CUT) run = BlockRun::CUT;
                 break;
             }
-            // As in the LZ loop: an unfinished filtered stretch that fills the window is damage.
-            free = (flushedPos - pos) & WINDOW_MASK;
-            if (free < FLUSH_MARGIN && free != 0) break;
         }
         int c = ppm.DecodeSymbol(ppmCoder);
         if (c < 0) break;
@@ -548,6 +643,7 @@ void LzDecoder::FlushWindow() {
     }
     WriteWindowRange(from, writePos);
     flushedPos = writePos;
+    lastFlushPos = writePos;
 }
 
 // Places the stretch at machine address 0, the part up to the window end first.

@@ -46,8 +46,16 @@ public:
     // write of one symbol (a PPM match of 287 bytes; an LZ match of 260), so that a symbol can
     // never fill the window up to the unflushed bytes: with a margin equal to the longest match,
     // a match that ends exactly at the flushed position would make a full window look empty.
+    // Output is flushed once fewer free window bytes than this remain. It exceeds the longest
+    // write of one symbol (a PPM match of 287 bytes; an LZ match of 260), so that a symbol can
+    // never fill the window up to the unflushed bytes: with a margin equal to the longest match,
+    // a match that ends exactly at the flushed position would make a full window look empty.
     static constexpr uint32_t FLUSH_MARGIN = MAX_PPM_MATCH_LENGTH + 1;
     static_assert(FLUSH_MARGIN > MAX_LONG_MATCH_LENGTH, "one LZ match stays inside the margin");
+    // Output is also handed out once this much has come since the last write-out, while it is
+    // still in the cache for the CRC-32 and the output's copy: kvo t of the corpus at -m3 spent
+    // N% less time than with write-outs of the whole 4 MiB window (2026-12-13).
+    static constexpr uint32_t FLUSH_CHUNK = 0x20000;
 
     LzDecoder() = default;
     ~LzDecoder() { Destroy(); }
@@ -71,6 +79,26 @@ private:
     // How a run of blocks of one kind ended: a block of the other kind follows, the entry ended
     // (the window is flushed once more), or the output passed the unpacked size (it is not).
     enum class BlockRun : uint8_t { SWITCH, END, CUT };
+    // What StepWindow found: decoding goes on, the output passed the unpacked size, or an
+    // unfinished filtered stretch fills the window.
+    enum class WindowStep : uint8_t { GO, CUT, FULL };
+
+    // The distances and lengths that later symbols refer to.
+    struct MatchHistory {
+        uint32_t recent[RECENT_DISTANCES] = {};  // most recent first
+        uint32_t lastDistance = 0;
+        uint32_t lastLength = 0;
+        uint32_t lastLowDistance = 0;
+        uint32_t lowDistanceRepeat = 0;
+
+        void Push(uint32_t distance) {
+            static_assert(RECENT_DISTANCES == 4, "Push shifts four entries");
+            recent[3] = recent[2];
+            recent[2] = recent[1];
+            recent[1] = recent[0];
+            recent[0] = distance;
+        }
+    };
 
     // The PPM range decoder reads the input buffer byte by byte.
     struct PpmByteSource {
@@ -101,12 +129,9 @@ private:
     // bit reader and ppmPos.
     void EnterPpmPosition() { ppmPos = static_cast<int32_t>(input.BytePos()); }
     void LeavePpmPosition() { input.Seek(static_cast<uint64_t>(ppmPos) * 8); }
-    void PushDistance(uint32_t distance) {
-        recentDistances[3] = recentDistances[2];
-        recentDistances[2] = recentDistances[1];
-        recentDistances[1] = recentDistances[0];
-        recentDistances[0] = distance;
-    }
+    // The step between symbols of both loops once pos reaches *posLimit: write-out, then the
+    // next limit (pos is below WINDOW_SIZE).
+    WindowStep StepWindow(uint32_t pos, uint32_t* posLimit);
     void FlushWindow();
     void CopyStretchToFilter(uint32_t start, uint32_t length);
     void WriteWindowRange(uint32_t from, uint32_t to);
@@ -125,6 +150,7 @@ private:
     uint8_t* window = nullptr;  // ownWindow's block or the caller's
     uint32_t writePos = 0;
     uint32_t flushedPos = 0;
+    uint32_t lastFlushPos = 0;  // writePos at the last write-out
 
     HuffmanTable mainTable;
     HuffmanTable distanceTable;
@@ -135,12 +161,7 @@ private:
     bool tablesValid = false;
     BlockKind blockKind = BlockKind::LZ;
 
-    uint32_t recentDistances[RECENT_DISTANCES] = {};  // most recent first
-    static_assert(RECENT_DISTANCES == 4, "PushDistance shifts four entries");
-    uint32_t lastDistance = 0;
-    uint32_t lastLength = 0;
-    uint32_t lastLowDistance = 0;
-    uint32_t lowDistanceRepeat = 0;
+    MatchHistory history;
 
     // The model and its memory live as long as the decoder: solid entries and blocks without
     // the reset flag continue it.

@@ -75,6 +75,26 @@ TEST(HuffmanTable, LookupAgreesWithCanonicalSearch) {
     sets.push_back(std::vector<uint8_t>(LOW_DISTANCE_SYMBOLS, 0));
     sets.push_back(std::vector<uint8_t>(LENGTH_CODE_SYMBOLS, 1));
     sets.push_back(std::vector<uint8_t>(LENGTH_CODE_SYMBOLS, 0x1B));
+    // Random complete codes (as encoders write them), made by splitting random leaves of a code
+    // tree until every symbol has one; some symbols stay absent.
+    uint32_t treeSeed = 11;
+    for (int size : {MAIN_SYMBOLS, DISTANCE_SYMBOLS, LOW_DISTANCE_SYMBOLS, LENGTH_SYMBOLS}) {
+        for (int round = 0; round < 3; round++) {
+            std::vector<uint8_t> leaves = {1, 1};
+            const size_t present = static_cast<size_t>(size - round * size / 4);
+            while (leaves.size() < present) {
+                treeSeed = treeSeed * 1103515245 + 12345;
+                size_t at = (treeSeed >> 16) % leaves.size();
+                if (leaves[at] == 15) continue;
+                leaves[at]++;
+                leaves.push_back(leaves[at]);
+            }
+            std::vector<uint8_t> lengths(static_cast<size_t>(size), 0);
+            for (size_t i = 0; i < leaves.size(); i++)
+                lengths[(i * 11 + static_cast<size_t>(round)) % lengths.size()] = leaves[i];
+            sets.push_back(lengths);
+        }
+    }
     // Random length sets of each alphabet size.
     uint32_t seed = 5;
     for (int size : {MAIN_SYMBOLS, DISTANCE_SYMBOLS, LOW_DISTANCE_SYMBOLS, LENGTH_CODE_SYMBOLS}) {

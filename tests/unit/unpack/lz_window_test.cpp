@@ -78,6 +78,38 @@ TEST(LzWindow, MatchEndingAtTheUnflushedBytesDoesNotLoseTheWindow) {
     EXPECT_TRUE(out == e.bytes);
 }
 
+TEST(LzWindow, MatchCopiesAgreeWithByteWiseCopies) {
+    // Every short distance with lengths around the 8-byte pieces of the copy, then, in the second
+    // window cycle, sources just ahead of the write position (distances up to the whole window),
+    // each after a match whose copy must not have touched the bytes past its end.
+    LzCodes codes;
+    Expected e;
+    BitWriter w = StreamWithLiterals(codes, PseudoRandomBytes(64, 5), e);
+    for (uint32_t distance = 1; distance <= 20; distance++) {
+        for (uint32_t length : {3u, 4u, 7u, 8u, 9u, 15u, 16u, 17u, 40u}) {
+            PutLongMatch(w, codes, length, distance);
+            e.Copy(length, distance);
+            codes.PutMain(w, static_cast<int>(distance));
+            e.Literal(static_cast<uint8_t>(distance));
+        }
+    }
+    while (e.bytes.size() < WINDOW_SIZE + 1000) {
+        PutLongMatch(w, codes, 258, PERIOD);
+        e.Copy(258, PERIOD);
+    }
+    for (uint32_t ahead = 0; ahead <= 12; ahead++) {
+        PutLongMatch(w, codes, 5, 777);
+        e.Copy(5, 777);
+        PutLongMatch(w, codes, 9, WINDOW_SIZE - ahead);
+        e.Copy(9, WINDOW_SIZE - ahead);
+    }
+    PutEntryEnd(w, codes);
+    TestDecoder d;
+    std::vector<uint8_t> out = d.Decode(w.Bytes(), static_cast<int64_t>(e.bytes.size()));
+    ASSERT_EQ(out.size(), e.bytes.size());
+    EXPECT_TRUE(out == e.bytes);
+}
+
 TEST(LzWindow, FailedReadEndsTheEntryAndKeepsWhatWasDecoded) {
     LzCodes codes;
     Expected e;

@@ -146,6 +146,10 @@ TEST(PpmBlock, EscapeSequences) {
     e.Copy(32, 5);
     b.Symbols({2, 4, 0, 1, 0, 255});
     e.Copy(287, 258);
+    // Regression: a match sent with a distance past the window (here WINDOW_SIZE + 3) was copied
+    // in 8-byte pieces as if its source were far back, while it lies 3 bytes back in the window.
+    b.Symbols({2, 4, 0x40, 0x00, 0x01, 10});
+    e.Copy(42, 3);
     b.Text("z");
     e.Literal('z');
     b.Symbols({2, PPM_ESCAPE_ENTRY_END});
