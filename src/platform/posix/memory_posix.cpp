@@ -25,7 +25,9 @@ void* MemAlloc(size_t sizeBytes) {
     return block;
 }
 
-void MemFree(void* block) { free(block); }
+void MemFree(void* block) {
+    free(block);
+}
 
 void* MemRealloc(void* block, size_t sizeBytes) {
     if (block == nullptr) return MemAlloc(sizeBytes);
