@@ -297,6 +297,11 @@ void PpmModel::Update2(PpmState* p) {
 void PpmModel::NextContext() {
     if (orderFall == 0 && foundState->successor > Offset(alloc.text)) {
         minContext = maxContext = Context(foundState->successor);
+        // The next symbol starts with the context's states, or for a binary context with its
+        // suffix; the context itself is read only where the decoder's checks would let it.
+        if (ContextInRange(foundState->successor)) {
+            Prefetch(minContext->numStats != 1 ? minContext->stats : minContext->suffix);
+        }
     } else {
         UpdateModel();
         if (escCount == 0) ClearMask();

@@ -146,6 +146,16 @@ private:
         return reinterpret_cast<PpmState*>(reinterpret_cast<uint8_t*>(c) + 2);
     }
     uint32_t Offset(const void* p) const { return alloc.Offset(p); }
+    // Starts the fetch of model memory that the decoder is about to read: the model is tens of
+    // MiB, far beyond the cache, and the fetch then overlaps the coder's and the update's work.
+    // A prefetch never faults, so a damaged offset does no harm.
+    void Prefetch(uint32_t offset) const {
+#if defined(__GNUC__)
+        __builtin_prefetch(alloc.Base() + offset);
+#else
+        (void)offset;
+#endif
+    }
     // A context the decoder may read: above the text area, inside the block.
     bool ContextInRange(uint32_t offset) const {
         return offset > Offset(alloc.text) && offset <= alloc.SizeBytes() - PPM_UNIT_SIZE;
@@ -234,6 +244,7 @@ int PpmModel::DecodeSymbol(Coder& coder) {
         PpmState* p = States(c->stats);
         uint32_t hiCnt = p->freq;
         if (count < hiCnt) {
+            Prefetch(p->successor);
             coder.Decode(0, hiCnt);
             prevSuccess = 2 * hiCnt > scale;
             runLength += prevSuccess;
@@ -261,6 +272,7 @@ int PpmModel::DecodeSymbol(Coder& coder) {
                     charMask[(--p)->symbol] = escCount;
                 } while (--i);
             } else {
+                Prefetch(p->successor);
                 coder.Decode(hiCnt - p->freq, p->freq);
                 Update1(p);
             }
@@ -270,6 +282,7 @@ int PpmModel::DecodeSymbol(Coder& coder) {
         PpmState* rs = OneState(c);
         uint16_t& bs = BinaryProbability(c);
         if (coder.DecodeBit(bs)) {
+            Prefetch(rs->successor);
             foundState = rs;
             rs->freq = static_cast<uint8_t>(rs->freq + (rs->freq < 128));
             bs = static_cast<uint16_t>(bs + INTERVAL - ((bs + 32) >> PERIOD_BITS));
@@ -319,6 +332,7 @@ int PpmModel::DecodeSymbol(Coder& coder) {
             hiCnt = 0;
             while ((hiCnt += p->freq) <= count)
                 p = unmasked[++k];
+            Prefetch(p->successor);
             coder.Decode(hiCnt - p->freq, p->freq);
             s->Update();
             Update2(p);
