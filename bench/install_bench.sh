@@ -149,7 +149,11 @@ names=(nothing window ours_payload ours_best nsis_payload ours_tiny nsis_tiny kv
 for name in "${names[@]}"; do rm -f "$work/$name.times"; done
 
 # The prefix is made and the server warmed outside the timing.
-[ -f "$WINEPREFIX/system.reg" ] || wineboot --init >/dev/null 2>&1
+# A new prefix is made first; its server must be gone before the persistent one starts.
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  wineboot --init >/dev/null 2>&1
+  wineserver -w
+fi
 wineserver -p
 wine "$work/nothing.exe"
 round() {
