@@ -75,6 +75,12 @@ bool HandleOtherBlock(ExtractSession& session, ExtractOptions& options, ArchiveR
     return true;
 }
 
+void ReportResult(const ExtractOptions& options, const FileEntry& entry, const char* name,
+                  EntryOutcome outcome) {
+    if (options.onEntryResult != nullptr)
+        options.onEntryResult(options.entryResultContext, EntryResult{name, &entry, outcome});
+}
+
 void ReportCreateFailure(const char* name) {
     LogMessage(LoadText(MSG_CANNOT_CREATE), name);
 }
@@ -82,6 +88,7 @@ void ReportCreateFailure(const char* name) {
 bool ExtractFolder(ExtractSession& session, ArchiveReader& reader, const EntryWork& work) {
     if (!work.extract) return true;
     session.filesDone++;
+    if (work.testRun) return true;
     FileEntry& entry = reader.fileEntry;
     char* name = session.outputName;
     WideChar* wideName = session.outputWideName;
@@ -144,8 +151,8 @@ bool CreateFileForEntry(ExtractSession& session, ArchiveReader& reader, DiskFile
     return false;
 }
 
-void ExtractFileData(ExtractSession& session, ArchiveReader& reader, DiskFile& output,
-                     EntryWork& work) {
+void ExtractFileData(ExtractSession& session, const ExtractOptions& options, ArchiveReader& reader,
+                     DiskFile& output, EntryWork& work) {
     FileEntry& entry = reader.fileEntry;
     PackedStream& stream = session.stream;
     if (!work.skipSolid) {
@@ -187,6 +194,12 @@ void ExtractFileData(ExtractSession& session, ArchiveReader& reader, DiskFile& o
         LogMessage(LoadText(encrypted ? MSG_ENCRYPTED_CRC_FAILED : MSG_CRC_FAILED), work.name);
         broken = true;
         g_errorReport.RecordCode(ExitCode::DataDamaged);
+    }
+    if (!work.skipSolid) {
+        const EntryOutcome outcome = !broken                    ? EntryOutcome::Ok
+                                     : stream.nextVolumeMissing ? EntryOutcome::VolumeMissing
+                                                                : EntryOutcome::Damaged;
+        ReportResult(options, entry, work.name, outcome);
     }
     if (work.testRun || broken) return;  // a broken file stays open: its DiskFile deletes it
     session.totals.files++;
@@ -244,12 +257,14 @@ bool ExtractEntry(ExtractSession& session, ExtractOptions& options, ArchiveReade
         }
     }
 
-    // D. Announcement and password.
-    if (!AnnounceFile(work.name, work.skipSolid)) return false;
+    // D. Announcement and password. A test shows each entry with its result instead.
+    work.testRun = options.TestOnly();
+    if (!work.testRun && !AnnounceFile(work.name, work.skipSolid)) return false;
     if ((entry.flags & FILE_ENCRYPTED) != 0 && session.password[0] == 0 &&
         !AskPassword(session.password, work.name)) {
         ShowError(nullptr);
         ShowError(LoadText(MSG_WRONG_PASSWORD), work.name);
+        ReportResult(options, entry, work.name, EntryOutcome::NoPassword);
         return false;
     }
 
@@ -261,17 +276,20 @@ bool ExtractEntry(ExtractSession& session, ExtractOptions& options, ArchiveReade
         LogMessage(LoadText(MSG_UNKNOWN_METHOD), work.name);
         work.extract = false;
         g_errorReport.RecordCode(ExitCode::NonFatal);
+        if (!work.skipSolid) ReportResult(options, entry, work.name, EntryOutcome::UnknownMethod);
     }
 
     // F. Folders and files.
     if (reader.IsDirectoryEntry()) return ExtractFolder(session, reader, work);
     {
         DiskFile output;
-        if (work.extract && !CreateFileForEntry(session, reader, output)) work.extract = false;
+        if (work.extract && !work.testRun && !CreateFileForEntry(session, reader, output)) {
+            work.extract = false;
+        }
         if (!work.extract && reader.isSolid) {
             work.skipSolid = work.testRun = work.extract = true;  // decoded into nothing
         }
-        if (work.extract) ExtractFileData(session, reader, output, work);
+        if (work.extract) ExtractFileData(session, options, reader, output, work);
     }
 
     // G. End of the entry.

@@ -43,13 +43,31 @@ struct ExtractTotals {
     uint64_t bytes = 0;
 };
 
+// What became of one file entry that the run tested or wrote.
+enum class EntryOutcome { Ok, Damaged, UnknownMethod, NoPassword, VolumeMissing };
+
+struct EntryResult {
+    const char* name;        // the name the run's messages give it
+    const FileEntry* entry;  // its header as the archive has it
+    EntryOutcome outcome;
+};
+
+// Told every entry's result as soon as it is known; context is the caller's.
+using EntryResultHook = void (*)(void* context, const EntryResult& result);
+
 struct ExtractOptions {
     ArchiveOptions archive;        // password for encrypted headers, sharing of the archive file
     bool restoreSecurity = false;  // apply "ACL" sub-blocks to the extracted files
+    // "X" extracts; "T" tests: every selected entry is unpacked and its CRC checked, but nothing
+    // is written, no folder made and nothing announced.
     char command[COMMAND_LIMIT] = {};
     NameList fileMasks;
     NameList archiveNames;
+    EntryResultHook onEntryResult = nullptr;
+    void* entryResultContext = nullptr;
     ExtractTotals totals;  // filled by the run
+
+    bool TestOnly() const { return command[0] == 'T'; }
 };
 
 struct ExtractSession {

@@ -75,7 +75,8 @@ void ExtractAll(ExtractOptions& options) {
         if (wideName != nullptr) WideCopyBounded(session.archiveWideName, wideName, PATH_LIMIT);
         ProcessArchive(session, options);
     }
-    if (session.filesDone == 0) g_errorReport.RecordCode(ExitCode::NonFatal);
+    // A test that found nothing to test has nothing to warn about: nothing was to be written.
+    if (session.filesDone == 0 && !options.TestOnly()) g_errorReport.RecordCode(ExitCode::NonFatal);
     options.totals = session.totals;
 }
 

@@ -22,9 +22,8 @@ int TakeReadPassword(const CliRequest& request, ArchiveOptions& options) {
     return static_cast<int>(ExitCode::Fatal);
 }
 
-int OpenArchiveForReading(ArchiveReader& reader, const std::string& name) {
-    std::string narrow;
-    std::u16string wide;
+int OpenArchiveForReading(ArchiveReader& reader, const std::string& name, std::string& narrow,
+                          std::u16string& wide) {
     if (!PathToPlatformNames(std::filesystem::u8path(name), narrow, wide)) {
         LogMessage(LoadText(MSG_CANNOT_OPEN), name.c_str());
         return static_cast<int>(ExitCode::OpenFailed);

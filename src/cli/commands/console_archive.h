@@ -14,8 +14,9 @@ int TakeReadPassword(const CliRequest& request, ArchiveOptions& options);
 
 // Opens and identifies the archive for reading. 0 on success, otherwise the exit code: 6 when it
 // cannot be opened, the recorded code or 2 when it is not an acceptable archive (the reader has
-// logged why).
-int OpenArchiveForReading(ArchiveReader& reader, const std::string& name);
+// logged why). narrow and wide receive the names the archive was opened by.
+int OpenArchiveForReading(ArchiveReader& reader, const std::string& name, std::string& narrow,
+                          std::u16string& wide);
 
 // The entry's Unicode name if it has one, else its OEM name, in the ANSI code page, with the
 // folder separator the system shows.

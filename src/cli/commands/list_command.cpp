@@ -131,7 +131,10 @@ int RunList(const CliRequest& request) {
     ArchiveOptions options;
     if (const int failed = TakeReadPassword(request, options)) return failed;
     ArchiveReader reader(&options);
-    if (const int failed = OpenArchiveForReading(reader, request.archive)) return failed;
+    std::string narrow;
+    std::u16string wide;
+    if (const int failed = OpenArchiveForReading(reader, request.archive, narrow, wide))
+        return failed;
     if (request.json) {
         ListAsJson(reader, request.archive);
     } else {

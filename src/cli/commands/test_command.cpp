@@ -1,5 +1,6 @@
-// cli/commands/test_command.cpp - `kvo t`: unpacks every entry without writing it and checks its
-// CRC; with --json the results come as one document (cli/commands/listing_json.h).
+// cli/commands/test_command.cpp - `kvo t`: runs the extraction in test mode, which unpacks every
+// entry without writing it and checks its CRC; with --json the results come as one document
+// (cli/commands/listing_json.h).
 #include <cstdio>
 #include <string>
 
@@ -8,128 +9,87 @@
 #include "cli/commands/console_archive.h"
 #include "cli/commands/listing_json.h"
 #include "extract/error_report.h"
+#include "extract/extraction.h"
 #include "extract/installer_state.h"
-#include "extract/packed_stream.h"
-#include "extract/volume_switch.h"
-#include "ui/string_table.h"
+#include "platform/text.h"
 #include "ui/user_interface.h"
-#include "unpack/lz_decoder.h"
 
 namespace {
 
-bool CanUnpack(const FileEntry& entry) {
-    return entry.method == METHOD_STORE ||
-           (entry.method <= METHOD_BEST &&
-            (entry.unpVersion == UNP_VERSION_29 || entry.unpVersion == UNP_VERSION_36));
+struct TestResults {
+    bool json = false;
+    int passed = 0;
+    std::string entries;  // the "entries" array of --json, without its brackets
+};
+
+const char* OutcomeName(EntryOutcome outcome) {
+    switch (outcome) {
+    case EntryOutcome::Ok:
+        return "ok";
+    case EntryOutcome::Damaged:
+        return "damaged";
+    case EntryOutcome::UnknownMethod:
+        return "unknown method";
+    case EntryOutcome::NoPassword:
+        return "no password";
+    case EntryOutcome::VolumeMissing:
+        return "volume missing";
+    }
+    return "damaged";
 }
 
-// Unpacks the file entry just read in test mode; true when its CRC matched.
-bool TestEntry(ArchiveReader& reader, PackedStream& stream, LzDecoder& decoder,
-               const char* password) {
-    const FileEntry& entry = reader.fileEntry;
-    stream.packedRead = 0;
-    stream.plainWritten = 0;
-    stream.plainCrc = CRC32_INIT;
-    stream.packedCrc = CRC32_INIT;
-    const bool encrypted = (entry.flags & FILE_ENCRYPTED) != 0;
-    stream.SetDecryption(encrypted ? entry.unpVersion : 0, password,
-                         (entry.flags & FILE_HAS_SALT) != 0 ? entry.salt : nullptr,
-                         entry.unpVersion >= UNP_VERSION_36);
-    stream.packedLeft = entry.packSize;
-    stream.Attach(&reader, nullptr);
-    stream.testMode = true;
-    stream.skipCrc = false;
-    stream.continuesInNextVolume = (entry.flags & FILE_CONT_NEXT) != 0;
-    stream.nextVolumeMissing = false;
-    reader.Seek(reader.nextBlock - entry.packSize, SeekOrigin::BEGIN);
-    if (entry.method == METHOD_STORE) {
-        stream.CopyStored(entry.unpSize);
-    } else {
-        decoder.SetUnpackedSize(entry.unpSize);
-        decoder.Decode(entry.unpVersion, (entry.flags & FILE_SOLID) != 0);
+// The run has shown what went wrong already; a good entry gets its line here.
+void TakeResult(void* context, const EntryResult& result) {
+    TestResults& results = *static_cast<TestResults*>(context);
+    if (result.outcome == EntryOutcome::Ok) {
+        results.passed++;
+        ShowMessage("Testing %s  OK", result.name);
     }
-    return ~stream.plainCrc == entry.fileCrc;
+    if (!results.json) return;
+    results.entries += results.entries.empty() ? "\n  " : ",\n  ";
+    results.entries += "{\"name\": " + JsonString(Utf8EntryName(*result.entry)) +
+                       ", \"size\": " + std::to_string(result.entry->unpSize) + ", \"result\": \"" +
+                       OutcomeName(result.outcome) + "\"}";
 }
 
 }  // namespace
 
 int RunTest(const CliRequest& request) {
-    ArchiveOptions options;
-    if (const int failed = TakeReadPassword(request, options)) return failed;
-    ArchiveReader reader(&options);
-    if (const int failed = OpenArchiveForReading(reader, request.archive)) return failed;
-    PackedStream stream;
-    stream.archiveSize = reader.Length();
-    LzDecoder decoder;
-    decoder.Create(stream.Io());
-    decoder.SetWindow(nullptr);
-
-    int tested = 0;
-    // --json: the archive, then each file's name, size and result.
-    std::string entries;
-    const auto record = [&](const FileEntry& entry, const char* result) {
-        if (!request.json) return;
-        entries += entries.empty() ? "\n  " : ",\n  ";
-        entries += "{\"name\": " + JsonString(Utf8EntryName(entry)) +
-                   ", \"size\": " + std::to_string(entry.unpSize) + ", \"result\": \"" +
-                   result + "\"}";
-    };
-    const std::string archiveJson = request.json ? ArchiveJson(reader, request.archive) : "";
-    for (;;) {
-        // The set goes on after an end block that says so, and after a volume that ends inside
-        // an entry's data.
-        if (reader.ReadBlock() <= 0) {
-            if (!stream.continuesInNextVolume) break;
-            stream.continuesInNextVolume = false;
-            if (!ContinueInNextVolume(reader, 'T')) break;
-            continue;
-        }
-        if (reader.currentType == BLOCK_END) {
-            if ((reader.endHeader.flags & END_MORE_VOLUMES) == 0 ||
-                !ContinueInNextVolume(reader, 'T'))
-                break;
-            continue;
-        }
-        if (reader.currentType == BLOCK_FILE && !reader.IsDirectoryEntry() &&
-            (reader.fileEntry.flags & FILE_CONT_PREV) == 0) {
-            const FileEntry& entry = reader.fileEntry;
-            const std::string name = DisplayName(entry);
-            const bool encrypted = (entry.flags & FILE_ENCRYPTED) != 0;
-            // The password of encrypted headers also opens the entries; otherwise it is asked
-            // once, at the first encrypted entry, as the extraction does.
-            if (encrypted && options.password[0] == 0 &&
-                !AskPassword(options.password, name.c_str())) {
-                ShowError(LoadText(MSG_WRONG_PASSWORD), name.c_str());
-                record(entry, "no password");
-                break;
-            }
-            if (!CanUnpack(entry)) {
-                LogMessage(LoadText(MSG_UNKNOWN_METHOD), name.c_str());
-                g_errorReport.RecordCode(ExitCode::NonFatal);
-                record(entry, "unknown method");
-            } else if (TestEntry(reader, stream, decoder, options.password)) {
-                ShowMessage("Testing %s  OK", name.c_str());
-                record(entry, "ok");
-                tested++;
-            } else {
-                record(entry, stream.nextVolumeMissing ? "volume missing" : "damaged");
-                LogMessage(LoadText(encrypted ? MSG_ENCRYPTED_CRC_FAILED : MSG_CRC_FAILED),
-                           name.c_str());
-                g_errorReport.RecordCode(ExitCode::DataDamaged);
-            }
-            if (!reader.IsOpen() || stream.nextVolumeMissing) break;
-        }
-        reader.SkipBlock();
+    ExtractOptions options;
+    if (const int failed = TakeReadPassword(request, options.archive)) return failed;
+    std::string archiveName;
+    std::u16string wideArchiveName;
+    // The archive is opened here first for the messages and exit codes of an archive that cannot
+    // be read, which the extraction passes over in silence, and for the "archive" object of
+    // --json. A password asked for encrypted headers stays in the options for the run.
+    std::string archiveJson;
+    {
+        ArchiveReader reader(&options.archive);
+        if (const int failed =
+                OpenArchiveForReading(reader, request.archive, archiveName, wideArchiveName))
+            return failed;
+        if (request.json) archiveJson = ArchiveJson(reader, request.archive);
     }
+
+    TestResults results;
+    results.json = request.json;
+    TextCopy(options.command, "T");
+    options.fileMasks.Add("*", nullptr);
+    options.archiveNames.Add(archiveName.c_str(),
+                             wideArchiveName.empty() ? nullptr : wideArchiveName.c_str());
+    options.onEntryResult = TakeResult;
+    options.entryResultContext = &results;
+    ExtractAll(options);
     WipePassword();
     if (g_installer.stopState != STOP_NONE && g_errorReport.exitCode == ExitCode::Done)
         g_errorReport.RecordCode(ExitCode::Cancelled);
     const int exitCode = static_cast<int>(g_errorReport.exitCode);
     if (request.json) {
         printf("{\"archive\": %s,\n \"entries\": [%s],\n \"ok\": %s, \"exitCode\": %d}\n",
-               archiveJson.c_str(), entries.c_str(), exitCode == 0 ? "true" : "false", exitCode);
+               archiveJson.c_str(), results.entries.c_str(), exitCode == 0 ? "true" : "false",
+               exitCode);
     } else if (exitCode == 0) {
-        ShowMessage("All OK (%d files)", tested);
+        ShowMessage("All OK (%d files)", results.passed);
     }
     return exitCode;
 }

@@ -265,5 +265,6 @@ TEST(KvoCommands, FailuresGiveMessagesAndExitCodes) {
     damaged[damaged.size() - 8] ^= 0x20;  // a byte of a.txt's data, just before the end block
     WriteFile(archive, damaged);
     EXPECT_EQ(Kvo({"t", archive}), 3);
-    EXPECT_EQ(TheUi().Texts(LineKind::Error), std::vector<std::string>{"CRC failed in " + Shown("in\\a.txt")});
+    // The archived name; the console shows it with the system's separator.
+    EXPECT_EQ(TheUi().Texts(LineKind::Error), std::vector<std::string>{"CRC failed in in\\a.txt"});
 }
