@@ -24,7 +24,8 @@ struct TestCase {
     // Makes the archive (and whatever else the case needs) and returns the arguments after "t".
     std::function<std::vector<std::string>(const Scene&)> prepare;
     int exitCode;
-    // Every line in order, error lines marked "! ", separators as the console shows them.
+    // Every line in order, error lines marked "! ", `/` standing for the separator the console
+    // shows.
     std::vector<std::string> lines;
     // The "entries" array and what follows it in the --json document.
     std::string jsonTail;
@@ -231,6 +232,9 @@ TEST_P(KvoTestResults, LinesExitCodeAndJson) {
     EXPECT_EQ(Kvo(args), c.exitCode);
     std::vector<std::string> expected = c.lines;
     for (std::string& line : expected) {
+        for (char& at : line) {
+            if (at == '/') at = ShownPathSeparator();
+        }
         const size_t at = line.find("ARCHIVE");
         if (at != std::string::npos) line.replace(at, 7, scene.archive);
     }
