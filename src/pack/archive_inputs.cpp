@@ -3,35 +3,21 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstdlib>
-#include <system_error>
 
 #include "platform/base.h"
+#include "platform/dir_scan.h"
 #include "platform/file_system.h"
 #include "platform/file_times.h"
+#include "platform/paths.h"
+#include "platform/system.h"
 #include "platform/text.h"
-
-namespace fs = std::filesystem;
+#include "platform/unix_mode.h"
 
 namespace {
 
-// Windows hosts record the attribute word; others record Unix mode bits.
-constexpr bool WINDOWS_HOST = fs::path::preferred_separator == '\\';
-
 constexpr int64_t TICKS_PER_SECOND = 10000000;
 constexpr int64_t UNIX_EPOCH_FROM_1601_SECONDS = 11644473600;
-
-// The offset between the file-system clock and the system clock. Both count from epochs a whole
-// number of seconds apart, so rounding the difference of two readings taken together gives it
-// exactly.
-std::chrono::seconds FileClockOffset() {
-    const auto system = std::chrono::system_clock::now().time_since_epoch();
-    const auto file = fs::file_time_type::clock::now().time_since_epoch();
-    const auto gap = std::chrono::duration_cast<std::chrono::nanoseconds>(system) -
-                     std::chrono::duration_cast<std::chrono::nanoseconds>(file);
-    return std::chrono::round<std::chrono::seconds>(gap);
-}
 
 // SOURCE_DATE_EPOCH (seconds since 1970), as build tools agree on it: when set, no stored time is
 // later than it, so that a build of the same sources gives the same archive whenever it runs.
@@ -49,16 +35,68 @@ int64_t LatestTimeTicks() {
     return (seconds + UNIX_EPOCH_FROM_1601_SECONDS) * TICKS_PER_SECOND;
 }
 
-ArchiveTime ToArchiveTime(fs::file_time_type stamp) {
-    static const std::chrono::seconds offset = FileClockOffset();
-    const auto sinceUnix =
-        std::chrono::duration_cast<std::chrono::nanoseconds>(stamp.time_since_epoch()) + offset;
-    const int64_t ticks = std::min(
-        sinceUnix.count() / 100 + UNIX_EPOCH_FROM_1601_SECONDS * TICKS_PER_SECOND, LatestTimeTicks());
+ArchiveTime ToArchiveTime(FileTime modified) {
+    const int64_t latest = LatestTimeTicks();
+    const FileTime ticks = std::min(modified, static_cast<FileTime>(latest));
     CalendarTime local;
-    local.FromFileTime(static_cast<FileTime>(ticks > 0 ? ticks : 0));
+    local.FromFileTime(ticks);
     return MakeArchiveTime(local.year, local.month, local.day, local.hour, local.minute,
                            local.second, static_cast<uint32_t>(local.remainder));
+}
+
+// A narrow name as UTF-16; false when it does not convert back unchanged (on Linux, a name that
+// is not UTF-8).
+bool NarrowToUtf16(const char* narrow, std::u16string& out) {
+    WideChar wide[PATH_LIMIT];
+    char back[PATH_LIMIT];
+    if (!AnsiToWide(narrow, wide, PATH_LIMIT) || !WideToAnsi(wide, back, PATH_LIMIT) ||
+        TextLength(back) != TextLength(narrow) ||
+        SameBytes(back, narrow, TextLength(narrow)) != 0) {
+        return false;
+    }
+    out.assign(wide);
+    return true;
+}
+
+// A trailing separator names the same folder; Wine refuses to list a folder named so.
+std::string WithoutTrailingSeparators(std::string path) {
+    const auto isRoot = [&path] {
+        return path.size() == 1 || (path.size() == 3 && StartsWithDriveLetter(path.c_str()));
+    };
+    while (!path.empty() && IsSlash(path.back()) && !isRoot())
+        path.pop_back();
+    return path;
+}
+
+// The name a named path is stored under: its last component once "." and ".." steps are resolved
+// in the text, or, when none is left ("dir/..", "."), the last component of the full path.
+bool StoredName(const std::string& path, const char* narrow, std::u16string& name) {
+    std::vector<std::string> components;
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t end = start;
+        while (end < path.size() && !IsSlash(path[end]))
+            end++;
+        const std::string component = path.substr(start, end - start);
+        if (component == ".." && !components.empty() && components.back() != "..") {
+            components.pop_back();
+        } else if (!component.empty() && component != ".") {
+            components.push_back(component);
+        }
+        start = end + 1;
+    }
+    if (!components.empty() && components.back() != ".." &&
+        !(components.size() == 1 && StartsWithDriveLetter(path.c_str()) &&
+          components[0].size() == 2)) {
+        char unused[PATH_LIMIT];
+        WideChar wide[PATH_LIMIT];
+        if (!Utf8ToFileNames(components.back().c_str(), unused, wide)) return false;
+        name.assign(wide);
+        return true;
+    }
+    char full[PATH_LIMIT];
+    FullPathOf(narrow, full);
+    return NarrowToUtf16(NamePart(full), name) && !name.empty();
 }
 
 struct Collector {
@@ -66,123 +104,111 @@ struct Collector {
     std::string& error;
     std::vector<std::string>& warnings;
 
-    bool Fail(const fs::path& path, const std::string& why) {
-        error = path.u8string() + ": " + why;
+    bool Fail(const std::string& shown, const char* why) {
+        error = shown + ": " + why;
         return false;
     }
 
-    bool Describe(const fs::path& path, const std::u16string& name, const fs::file_status& status,
-                  InputEntry& entry) {
-        std::error_code code;
-        entry.path = path;
-        entry.info.name = name;
-        entry.info.isFolder = fs::is_directory(status);
-        if (!entry.info.isFolder) {
-            entry.info.size = fs::file_size(path, code);
-            if (code) return Fail(path, code.message());
+    struct Child {
+        InputSource source;
+        std::u16string name;  // the last component
+    };
+
+    // The entries of a folder, in the order of the system's own names.
+    bool ListFolder(const InputSource& folder, std::vector<Child>& children) {
+        const char separator = ShownPathSeparator();
+        const std::string mask = folder.name + separator + '*';
+        std::u16string wideMask;
+        if (!folder.wideName.empty()) wideMask = folder.wideName + char16_t(separator) + u'*';
+        if (mask.size() >= static_cast<size_t>(PATH_LIMIT) ||
+            wideMask.size() >= static_cast<size_t>(PATH_LIMIT)) {
+            return Fail(folder.shown, "path too long");
         }
-        const fs::file_time_type stamp = fs::last_write_time(path, code);
-        if (code) return Fail(path, code.message());
-        entry.info.modified = ToArchiveTime(stamp);
-        if (WINDOWS_HOST) {
-            std::string narrow;
-            std::u16string wide;
-            if (!PathToPlatformNames(path, narrow, wide)) return Fail(path, "path too long");
-            const uint32_t attributes = GetAttributesByName(narrow.c_str(), wide.c_str());
-            if (attributes == INVALID_ATTRIBUTES) return Fail(path, "cannot read its attributes");
-            entry.info.hostOs = HOST_WINDOWS;
-            entry.info.attributes = attributes;
-        } else {
-            entry.info.hostOs = HOST_UNIX;
-            entry.info.attributes =
-                (entry.info.isFolder ? UNIX_TYPE_DIRECTORY : UNIX_TYPE_REGULAR) |
-                (static_cast<uint32_t>(status.permissions()) & UNIX_PERMISSION_MASK);
+        if (!CanListFolder(folder.name.c_str(), folder.wideName.c_str()))
+            return Fail(folder.shown, "cannot list its contents");
+        DirScanner scanner;
+        if (!wideMask.empty()) scanner.SetWideMask(wideMask.c_str());
+        scanner.SetMask(mask.c_str());
+        FoundFile found;
+        while (scanner.Next(found)) {
+            Child child;
+            child.source.name = found.name;
+            child.source.wideName = found.wideName;
+            child.source.shown = folder.shown + separator;
+            if (found.wideName[0] != 0) {
+                child.name = NamePart(found.wideName);
+            } else if (!NarrowToUtf16(NamePart(found.name), child.name)) {
+                return Fail(child.source.shown + NamePart(found.name), "name is not valid text");
+            }
+            char shown[PATH_LIMIT * 3];
+            WideToUtf8(child.name.c_str(), shown, sizeof(shown));
+            child.source.shown += shown;
+            children.push_back(std::move(child));
         }
+        std::sort(children.begin(), children.end(), [](const Child& a, const Child& b) {
+            return CompareFileNames(a.name.c_str(), b.name.c_str()) < 0;
+        });
         return true;
     }
 
-    bool Add(const fs::path& path, const std::u16string& name) {
-        std::error_code code;
-        const fs::file_status status = fs::status(path, code);
-        if (code || !fs::exists(status)) return Fail(path, "no such file or folder");
-        if (!fs::is_directory(status) && !fs::is_regular_file(status))
-            return Fail(path, "not a regular file or folder");
+    bool Add(const InputSource& source, const std::u16string& name) {
+        FileFacts facts;
+        if (!ReadFileFacts(source.name.c_str(), source.wideName.c_str(), facts))
+            return Fail(source.shown, "no such file or folder");
+        if (!facts.isPlain) return Fail(source.shown, "not a regular file or folder");
         InputEntry entry;
-        if (!Describe(path, name, status, entry)) return false;
-        const bool isFolder = entry.info.isFolder;
+        entry.source = source;
+        entry.info.name = name;
+        entry.info.isFolder = facts.isFolder;
+        entry.info.size = facts.size;
+        entry.info.modified = ToArchiveTime(facts.modified);
+        // Linux records its mode bits; Windows its attribute word.
+        if (SystemHasUnixModes()) {
+            entry.info.hostOs = HOST_UNIX;
+            entry.info.attributes = (facts.isFolder ? UNIX_TYPE_DIRECTORY : UNIX_TYPE_REGULAR) |
+                                    (facts.unixMode & UNIX_PERMISSION_MASK);
+        } else {
+            entry.info.hostOs = HOST_WINDOWS;
+            entry.info.attributes = facts.attributes;
+        }
         entries.push_back(std::move(entry));
-        if (!isFolder) return true;
+        if (!facts.isFolder) return true;
 
-        std::vector<fs::path> children;
-        for (fs::directory_iterator it(path, code), end; !code && it != end; it.increment(code))
-            children.push_back(it->path());
-        if (code) return Fail(path, code.message());
-        std::sort(children.begin(), children.end());
-        for (const fs::path& child : children) {
+        std::vector<Child> children;
+        if (!ListFolder(source, children)) return false;
+        for (const Child& child : children) {
             // A link to a folder could lead back up the tree; it is not followed.
-            if (fs::is_symlink(fs::symlink_status(child, code)) && fs::is_directory(child, code)) {
-                warnings.push_back(child.u8string() + ": symbolic link to a folder, not stored");
+            FileFacts childFacts;
+            if (ReadFileFacts(child.source.name.c_str(), child.source.wideName.c_str(),
+                              childFacts) &&
+                childFacts.isLink && childFacts.isFolder) {
+                warnings.push_back(child.source.shown + ": symbolic link to a folder, not stored");
                 continue;
             }
-            std::u16string component;
-            if (!PathToUtf16(child.filename(), component))
-                return Fail(child, "name is not valid text");
-            if (!Add(child, name + u'\\' + component)) return false;
+            if (!Add(child.source, name + u'\\' + child.name)) return false;
         }
         return true;
     }
 };
 
-// Linux names are bytes, taken as UTF-8; a name that does not convert back unchanged is refused.
-[[maybe_unused]] bool NativeToUtf16(const std::string& bytes, std::u16string& out) {
-    std::vector<WideChar> wide(bytes.size() + 1);
-    Utf8ToWide(bytes.c_str(), wide.data(), static_cast<int>(wide.size()));
-    std::vector<char> back(bytes.size() * 3 + 4);
-    WideToUtf8(wide.data(), back.data(), static_cast<int>(back.size()));
-    if (bytes != back.data()) return false;
-    out.assign(wide.data());
-    return true;
-}
-
-// Windows names are UTF-16 already.
-[[maybe_unused]] bool NativeToUtf16(const std::wstring& units, std::u16string& out) {
-    out.assign(units.begin(), units.end());
-    return true;
-}
-
 }  // namespace
-
-bool PathToUtf16(const fs::path& path, std::u16string& out) {
-    return NativeToUtf16(path.native(), out);
-}
-
-bool PathToPlatformNames(const fs::path& path, std::string& narrow, std::u16string& wide) {
-    if (!PathToUtf16(path, wide) || wide.size() >= static_cast<size_t>(PATH_LIMIT)) return false;
-    char ansi[PATH_LIMIT];
-    if (!WideToAnsi(wide.c_str(), ansi, PATH_LIMIT)) return false;
-    narrow = ansi;
-    return true;
-}
 
 bool CollectInputs(const std::vector<std::string>& paths, std::vector<InputEntry>& entries,
                    std::string& error, std::vector<std::string>& warnings) {
     Collector collector{entries, error, warnings};
     for (const std::string& argument : paths) {
-        fs::path named = fs::u8path(argument);
-        // A trailing separator names the same folder; Wine refuses to list a folder named so.
-        while (!named.has_filename() && named.has_relative_path()) named = named.parent_path();
-        // "dir/", "dir/." and "." are stored under the folder's own name.
-        fs::path normal = named.lexically_normal();
-        if (normal.filename() == "." || normal.filename() == "..") {
-            std::error_code code;
-            normal = fs::absolute(normal, code).lexically_normal();
-            if (code) return collector.Fail(named, code.message());
-        }
-        if (!normal.has_filename()) normal = normal.parent_path();
+        InputSource source;
+        source.shown = WithoutTrailingSeparators(argument);
+        char narrow[PATH_LIMIT];
+        WideChar wide[PATH_LIMIT];
+        if (!Utf8ToFileNames(source.shown.c_str(), narrow, wide))
+            return collector.Fail(source.shown, "path too long or not valid text");
+        source.name = narrow;
+        source.wideName = wide;
         std::u16string name;
-        if (!PathToUtf16(normal.filename(), name) || name.empty())
-            return collector.Fail(named, "cannot take a name from this path");
-        if (!collector.Add(named, name)) return false;
+        if (!StoredName(source.shown, narrow, name))
+            return collector.Fail(source.shown, "cannot take a name from this path");
+        if (!collector.Add(source, name)) return false;
     }
     return true;
 }

@@ -6,7 +6,6 @@
 // cannot start. Both are refused before anything is written.
 #pragma once
 
-#include <filesystem>
 #include <string>
 
 class DiskFile;
@@ -14,6 +13,6 @@ class DiskFile;
 // The name of the module file that kvo takes by default, from its own folder.
 constexpr const char* SFX_MODULE_NAME = "zovexsfx.exe";
 
-// Copies the module at `module` to the current end of `out`. False with a message in `error`
-// when it cannot be read, is not a Windows program, or is too long to carry an archive.
-bool WriteSfxModule(DiskFile& out, const std::filesystem::path& module, std::string& error);
+// Copies the module named `module` (UTF-8) to the current end of `out`. False with a message in
+// `error` when it cannot be read, is not a Windows program, or is too long to carry an archive.
+bool WriteSfxModule(DiskFile& out, const std::string& module, std::string& error);

@@ -55,3 +55,11 @@ bool FindOneFile(const char* name, const WideChar* wideName, FoundFile& found);
 constexpr intptr_t NO_SEARCH_HANDLE = -1;
 intptr_t SearchStep(intptr_t handle, const char* mask, const WideChar* wideMask, FoundFile& found);
 void CloseSearch(intptr_t handle);
+
+// Orders two names as the system's own form of them sorts: by UTF-16 units on Windows, by code
+// points (the byte order of UTF-8) on Linux. Negative, zero or positive.
+int CompareFileNames(const WideChar* a, const WideChar* b);
+
+// True when the folder's entries can be listed (it exists, is a folder and may be read): a scan
+// that finds nothing does not tell an empty folder from one that cannot be read.
+bool CanListFolder(const char* name, const WideChar* wideName);

@@ -50,3 +50,16 @@ inline bool IsFolderAttr(uint32_t attributes) {
 // The full path of name into out (PATH_LIMIT bytes), or name itself if it cannot be completed.
 void FullPathOf(const char* name, char* out);
 bool DeleteByName(const char* name, const WideChar* wideName);
+
+// What a file or folder is, with a symbolic link followed to what it names.
+struct FileFacts {
+    uint64_t size = 0;        // bytes of a file; 0 for a folder
+    uint32_t attributes = 0;  // the attribute word
+    uint32_t unixMode = 0;    // type and permission bits where the system has them, else 0
+    FileTime modified = 0;    // UTC
+    bool isFolder = false;
+    bool isPlain = false;  // a file or a folder, not a device, pipe or socket
+    bool isLink = false;   // the name itself is a symbolic link or another reparse point
+};
+// False when the name, or what its link names, does not exist or cannot be asked about.
+bool ReadFileFacts(const char* name, const WideChar* wideName, FileFacts& facts);

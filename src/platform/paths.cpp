@@ -264,3 +264,14 @@ void CopyRootPart(const char* path, char* out) {
     MoveBytes(out, path, length);
     out[length] = 0;
 }
+
+bool Utf8ToFileNames(const char* utf8, char* narrow, WideChar* wide) {
+    // Utf8ToWide stops at an invalid sequence or where room ends; converting back shows either.
+    Utf8ToWide(utf8, wide, PATH_LIMIT);
+    char back[PATH_LIMIT * 3];
+    if (!WideToUtf8(wide, back, sizeof(back)) || TextLength(back) != TextLength(utf8) ||
+        SameBytes(back, utf8, TextLength(utf8)) != 0) {
+        return false;
+    }
+    return WideToAnsi(wide, narrow, PATH_LIMIT);
+}

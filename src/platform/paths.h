@@ -59,3 +59,8 @@ void ForwardToBackSlashes(char* path);
 bool StartsWithDriveLetter(const char* path);
 // The root of path: d:\ for a drive, \\server\share\ for a network share; otherwise empty.
 void CopyRootPart(const char* path, char* out);
+
+// A name given in UTF-8 (as kvo's command line gives every name) in the two forms that the file
+// functions take: narrow in the ANSI code page and wide, PATH_LIMIT units each. False when it is
+// not valid UTF-8, does not fit, or has no narrow form.
+bool Utf8ToFileNames(const char* utf8, char* narrow, WideChar* wide);

@@ -9,3 +9,5 @@
 // not restored). Windows has no such bits: there the attribute word alone applies, and this does
 // nothing.
 void ApplyUnixMode(const char* name, const WideChar* wideName, uint32_t mode);
+// True where files carry Unix permission bits: there kvo records them for the entries it makes.
+bool SystemHasUnixModes();

@@ -7,8 +7,6 @@
 // the same way, every volume under its own temporary name, and renamed only when all are done.
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <system_error>
@@ -16,6 +14,7 @@
 #include <vector>
 
 #include "cli/commands/commands.h"
+#include "cli/commands/input_file.h"
 #include "cli/commands/message_block.h"
 #include "cli/commands/passwords.h"
 #include "cli/commands/program_path.h"
@@ -29,6 +28,8 @@
 #include "pack/parallel_packer.h"
 #include "pack/sfx_module.h"
 #include "platform/disk_file.h"
+#include "platform/file_moves.h"
+#include "platform/file_system.h"
 #include "platform/paths.h"
 #include "platform/text.h"
 #include "ui/message_catalog.h"
@@ -44,13 +45,6 @@ constexpr int PROGRESS_POLL_MS = 100;
 int Fail(ExitCode code, const std::string& message) {
     fprintf(stderr, "kvo: %s\n", message.c_str());
     return static_cast<int>(code);
-}
-
-bool ReadWholeFile(const std::string& name, std::string& out) {
-    std::ifstream in(fs::u8path(name), std::ios::binary);
-    if (!in) return false;
-    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
 }
 
 std::string Utf8Name(const std::u16string& name) {
@@ -103,6 +97,18 @@ std::string FirstVolumeName(const std::string& archive, bool sfx, bool oldNumber
     return withoutExtension + (numbered ? "" : ".part1") + finalExtension;
 }
 
+// A name of kvo's command line (UTF-8) in the forms the platform's file functions take.
+struct PlatformName {
+    std::string shown;
+    char narrow[PATH_LIMIT];
+    WideChar wide[PATH_LIMIT];
+
+    bool Take(const std::string& name) {
+        shown = name;
+        return Utf8ToFileNames(name.c_str(), narrow, wide);
+    }
+};
+
 // The files of the archive being written, under temporary names until Commit renames them to
 // their targets; whatever is not committed is removed.
 class OutputFiles {
@@ -110,34 +116,29 @@ public:
     OutputFiles(std::string firstTarget, bool oldNames)
         : nextTarget(std::move(firstTarget)), oldNumbering(oldNames) {}
     ~OutputFiles() {
-        std::error_code ignored;
         files.clear();
         for (const Output& output : outputs)
-            fs::remove(output.temporary, ignored);
+            DeleteByName(output.temporary.narrow, output.temporary.wide);
     }
 
     // Creates the next file of the set (closing the one before); null after a message in `error`.
     DiskFile* Next(std::string& error) {
         if (!files.empty() && !files.back()->Close()) {
-            error = "cannot close " + outputs.back().temporary.u8string();
+            error = "cannot close " + outputs.back().temporary.shown;
             return nullptr;
         }
         if (nextTarget.empty()) {
-            error = "the volume after " + outputs.back().target.u8string() + " has no name";
+            error = "the volume after " + outputs.back().target.shown + " has no name";
             return nullptr;
         }
         Output output;
-        output.target = fs::u8path(nextTarget);
-        output.temporary = fs::u8path(nextTarget + ".kvotmp");
-        std::string narrow;
-        std::u16string wide;
         auto file = std::make_unique<DiskFile>();
-        if (!PathToPlatformNames(output.temporary, narrow, wide)) {
+        if (!output.target.Take(nextTarget) || !output.temporary.Take(nextTarget + ".kvotmp")) {
             error = "archive name too long: " + nextTarget;
             return nullptr;
         }
-        if (!file->Create(narrow.c_str(), wide.c_str())) {
-            error = "cannot create " + output.temporary.u8string();
+        if (!file->Create(output.temporary.narrow, output.temporary.wide)) {
+            error = "cannot create " + output.temporary.shown;
             return nullptr;
         }
         outputs.push_back(output);
@@ -153,14 +154,13 @@ public:
     // Closes the last file and renames every file to its target.
     bool Commit(std::string& error) {
         if (!files.back()->Close()) {
-            error = "cannot close " + outputs.back().temporary.u8string();
+            error = "cannot close " + outputs.back().temporary.shown;
             return false;
         }
-        std::error_code code;
         for (const Output& output : outputs) {
-            fs::rename(output.temporary, output.target, code);
-            if (code) {
-                error = "cannot create " + output.target.u8string();
+            if (!MoveReplacingByName(output.temporary.narrow, output.temporary.wide,
+                                     output.target.narrow, output.target.wide)) {
+                error = "cannot create " + output.target.shown;
                 return false;
             }
         }
@@ -173,8 +173,8 @@ public:
 
 private:
     struct Output {
-        fs::path target;
-        fs::path temporary;
+        PlatformName target;
+        PlatformName temporary;
     };
     std::vector<Output> outputs;
     std::vector<std::unique_ptr<DiskFile>> files;
@@ -185,10 +185,7 @@ private:
 
 // Opens a file to add; false when it cannot be opened.
 bool OpenSource(const InputEntry& entry, DiskFile& source) {
-    std::string narrow;
-    std::u16string wide;
-    return PathToPlatformNames(entry.path, narrow, wide) &&
-           source.Open(narrow.c_str(), wide.c_str());
+    return source.Open(entry.source.name.c_str(), entry.source.wideName.c_str());
 }
 
 }  // namespace
@@ -198,13 +195,13 @@ int RunAdd(const CliRequest& request) {
     const std::string firstName =
         volumes ? FirstVolumeName(request.archive, request.sfx, request.oldVolumeNames)
                 : request.archive;
-    std::error_code code;
-    if (fs::exists(fs::u8path(firstName), code) && !request.assumeYes)
+    PlatformName first;
+    if (first.Take(firstName) && FileExists(first.narrow, first.wide) && !request.assumeYes)
         return Fail(ExitCode::CreateFailed, firstName + " exists; give -y to replace it");
 
     std::string comment;
     if (!request.commentFile.empty()) {
-        if (!ReadWholeFile(request.commentFile, comment))
+        if (ReadInputFile(request.commentFile, comment) != InputRead::Ok)
             return Fail(ExitCode::OpenFailed,
                         "cannot read the comment file " + request.commentFile);
         if (comment.size() > SUB_DATA_MEMORY_LIMIT)
@@ -232,12 +229,12 @@ int RunAdd(const CliRequest& request) {
         fprintf(stderr, "kvo: %s\n", warning.c_str());
 
     OutputFiles outputs(firstName, request.oldVolumeNames);
-    DiskFile* first = outputs.Next(error);
-    if (first == nullptr) return Fail(ExitCode::CreateFailed, error);
-    DiskFile& archive = *first;
+    DiskFile* firstFile = outputs.Next(error);
+    if (firstFile == nullptr) return Fail(ExitCode::CreateFailed, error);
+    DiskFile& archive = *firstFile;
 
     if (request.sfx) {
-        if (!WriteSfxModule(archive, SfxModulePath(request), error))
+        if (!WriteSfxModule(archive, SfxModulePath(request).u8string(), error))
             return Fail(ExitCode::OpenFailed, error);
         // The message block stands between the module and the archive, where the module looks
         // for it and where both searches can still reach.
@@ -292,11 +289,11 @@ int RunAdd(const CliRequest& request) {
             if (!packed) continue;  // copied from its file when its turn comes
             DiskFile source;
             if (!OpenSource(entry, source))
-                return Fail(ExitCode::OpenFailed, "cannot open " + entry.path.u8string());
+                return Fail(ExitCode::OpenFailed, "cannot open " + entry.source.shown);
             std::vector<uint8_t> data;
             if (!ReadWholeSource(source, entry.info.size, data))
                 return Fail(ExitCode::NonFatal,
-                            entry.path.u8string() + ": the file changed while it was being read");
+                            entry.source.shown + ": the file changed while it was being read");
             const uint32_t crc = ~Crc32Update(CRC32_INIT, data.data(), data.size());
             packer.Submit(std::move(data), crc);
         }
@@ -307,7 +304,7 @@ int RunAdd(const CliRequest& request) {
         } else if (!PacksInMemory(settings, entry.info.size)) {
             DiskFile source;
             if (!OpenSource(entry, source))
-                return Fail(ExitCode::OpenFailed, "cannot open " + entry.path.u8string());
+                return Fail(ExitCode::OpenFailed, "cannot open " + entry.source.shown);
             written = writer.AddStoredFile(entry.info, source);
             storedBytes += entry.info.size;
         } else {
@@ -319,7 +316,7 @@ int RunAdd(const CliRequest& request) {
         if (!written)
             return FailWriting(
                 writer, volumeError,
-                entry.info.isFolder ? Utf8Name(entry.info.name) : entry.path.u8string());
+                entry.info.isFolder ? Utf8Name(entry.info.name) : entry.source.shown);
         SetProgress(totalBytes, storedBytes + packer.BytesConsumed(), 0, 0);
     }
     writer.Finish();

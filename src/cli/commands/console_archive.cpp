@@ -2,13 +2,12 @@
 #include "cli/commands/console_archive.h"
 
 #include <cstdio>
-#include <filesystem>
 
 #include "archive/archive_reader.h"
 #include "cli/commands/cli_options.h"
 #include "cli/commands/passwords.h"
 #include "extract/error_report.h"
-#include "pack/archive_inputs.h"
+#include "platform/paths.h"
 #include "platform/system.h"
 #include "platform/text.h"
 #include "ui/string_table.h"
@@ -24,12 +23,15 @@ int TakeReadPassword(const CliRequest& request, ArchiveOptions& options) {
 
 int OpenArchiveForReading(ArchiveReader& reader, const std::string& name, std::string& narrow,
                           std::u16string& wide) {
-    if (!PathToPlatformNames(std::filesystem::u8path(name), narrow, wide)) {
+    char narrowName[PATH_LIMIT];
+    WideChar wideName[PATH_LIMIT];
+    if (!Utf8ToFileNames(name.c_str(), narrowName, wideName)) {
         LogMessage(LoadText(MSG_CANNOT_OPEN), name.c_str());
         return static_cast<int>(ExitCode::OpenFailed);
     }
-    if (!reader.OpenOrReport(narrow.c_str(), wide.c_str()))
-        return static_cast<int>(ExitCode::OpenFailed);
+    narrow = narrowName;
+    wide = wideName;
+    if (!reader.OpenOrReport(narrowName, wideName)) return static_cast<int>(ExitCode::OpenFailed);
     // Identification also closes an archive whose encrypted headers fail their check.
     if (reader.Identify(false) && reader.IsOpen()) return 0;
     if (!reader.IsOpen()) return static_cast<int>(g_errorReport.exitCode);

@@ -15,7 +15,7 @@
 #include "extract/error_report.h"
 #include "extract/extraction.h"
 #include "extract/installer_state.h"
-#include "pack/archive_inputs.h"
+#include "platform/paths.h"
 #include "platform/text.h"
 #include "ui/string_table.h"
 #include "ui/user_interface.h"
@@ -54,9 +54,9 @@ void ShowSummary(const ExtractTotals& totals) {
 int RunExtract(const CliRequest& request) {
     std::error_code code;
     const fs::path archive = fs::absolute(fs::u8path(request.archive), code);
-    std::string narrow;
-    std::u16string wide;
-    if (code || !PathToPlatformNames(archive, narrow, wide)) {
+    char narrow[PATH_LIMIT];
+    WideChar wide[PATH_LIMIT];
+    if (code || !Utf8ToFileNames(archive.u8string().c_str(), narrow, wide)) {
         LogMessage(LoadText(MSG_CANNOT_OPEN), request.archive.c_str());
         return static_cast<int>(ExitCode::OpenFailed);
     }
@@ -84,7 +84,7 @@ int RunExtract(const CliRequest& request) {
     g_installer.skipExisting = request.replace == ReplacePolicy::Never;
     TextCopy(options.command, "X");
     options.fileMasks.Add("*", nullptr);
-    options.archiveNames.Add(narrow.c_str(), wide.empty() ? nullptr : wide.c_str());
+    options.archiveNames.Add(narrow, wide);
     options.restoreSecurity = true;
     ExtractAll(options);
     WipePassword();

@@ -3,12 +3,10 @@
 
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "archive/format.h"
 #include "cli/commands/dialog_texts.h"
+#include "cli/commands/input_file.h"
 #include "ui/message_catalog.h"
 #include "ui/string_table.h"
 
@@ -111,16 +109,17 @@ std::string MessageTemplate(bool layoutEntries) {
 
 bool ReadMessageBlockFile(const std::string& fileName, std::vector<uint8_t>& block,
                           std::string& error) {
-    std::ifstream in(std::filesystem::u8path(fileName), std::ios::binary);
-    if (!in) {
+    std::string bytes;
+    const InputRead read = ReadInputFile(fileName, bytes);
+    if (read == InputRead::CannotOpen) {
         error = "cannot open the message block " + fileName;
         return false;
     }
-    block.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (in.bad()) {
+    if (read == InputRead::CannotRead) {
         error = "cannot read the message block " + fileName;
         return false;
     }
+    block.assign(bytes.begin(), bytes.end());
     if (block.size() > static_cast<size_t>(MESSAGE_BLOCK_LIMIT)) {
         error = "the message block " + fileName + " is larger than " +
                 std::to_string(MESSAGE_BLOCK_LIMIT) + " bytes";

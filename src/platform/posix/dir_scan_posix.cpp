@@ -104,3 +104,25 @@ intptr_t SearchStep(intptr_t handle, const char* mask, const WideChar* wideMask,
 void CloseSearch(intptr_t handle) {
     if (handle != NO_SEARCH_HANDLE && handle != SINGLE_ENTRY_HANDLE) closedir(reinterpret_cast<DIR*>(handle));
 }
+
+// Surrogates move above the rest of the 16-bit range, where the code points they encode sort.
+static unsigned CodePointOrder(WideChar unit) {
+    return unit >= 0xD800 && unit < 0xE000 ? unit + 0x2000u : unit >= 0xE000 ? unit - 0x800u : unit;
+}
+
+int CompareFileNames(const WideChar* a, const WideChar* b) {
+    while (*a != 0 && *a == *b) {
+        a++;
+        b++;
+    }
+    return static_cast<int>(CodePointOrder(*a)) - static_cast<int>(CodePointOrder(*b));
+}
+
+bool CanListFolder(const char* name, const WideChar* wideName) {
+    char path[NATIVE_PATH_BYTES];
+    if (!ToNativePath(name, wideName, path)) return false;
+    DIR* listing = opendir(path);
+    if (listing == nullptr) return false;
+    closedir(listing);
+    return true;
+}

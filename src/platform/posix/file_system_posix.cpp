@@ -115,3 +115,18 @@ void FullPathOf(const char* name, char* out) {
         TextCopyBounded(out, name, PATH_LIMIT);
     }
 }
+
+bool ReadFileFacts(const char* name, const WideChar* wideName, FileFacts& facts) {
+    char path[NATIVE_PATH_BYTES];
+    struct stat info;
+    if (!ToNativePath(name, wideName, path) || lstat(path, &info) != 0) return false;
+    facts.isLink = S_ISLNK(info.st_mode);
+    if (facts.isLink && stat(path, &info) != 0) return false;
+    facts.isFolder = S_ISDIR(info.st_mode);
+    facts.isPlain = facts.isFolder || S_ISREG(info.st_mode);
+    facts.size = facts.isFolder ? 0 : static_cast<uint64_t>(info.st_size);
+    facts.attributes = AttributesOfMode(info.st_mode);
+    facts.unixMode = info.st_mode;
+    facts.modified = TimespecToFileTime(info.st_mtim);
+    return true;
+}

@@ -10,3 +10,7 @@ void ApplyUnixMode(const char* name, const WideChar* wideName, uint32_t mode) {
     if (!ToNativePath(name, wideName, path) || lstat(path, &info) != 0 || S_ISLNK(info.st_mode)) return;
     chmod(path, static_cast<mode_t>(mode & 0777));
 }
+
+bool SystemHasUnixModes() {
+    return true;
+}

@@ -3,13 +3,11 @@
 #include <windows.h>
 
 #include "platform/dir_scan.h"
+#include "platform/file_system.h"
 #include "platform/paths.h"
 #include "platform/system.h"
 #include "platform/text.h"
-
-static FileTime FromSystem(const FILETIME& value) {
-    return static_cast<FileTime>(value.dwHighDateTime) << 32 | value.dwLowDateTime;
-}
+#include "platform/win32/system_file_time.h"
 
 template <typename FindData>
 static void FillCommon(const FindData& data, FoundFile& found) {
@@ -74,4 +72,33 @@ intptr_t SearchStep(intptr_t handle, const char* mask, const WideChar* wideMask,
 
 void CloseSearch(intptr_t handle) {
     if (handle != NO_SEARCH_HANDLE) FindClose(reinterpret_cast<HANDLE>(handle));
+}
+
+int CompareFileNames(const WideChar* a, const WideChar* b) {
+    while (*a != 0 && *a == *b) {
+        a++;
+        b++;
+    }
+    return static_cast<int>(*a) - static_cast<int>(*b);
+}
+
+bool CanListFolder(const char* name, const WideChar* wideName) {
+    HANDLE search;
+    if (UseWideName(wideName)) {
+        WideChar mask[PATH_LIMIT + 2];
+        if (!WideCopyBounded(mask, wideName, PATH_LIMIT)) return false;
+        WideAppend(mask, u"\\*");
+        WIN32_FIND_DATAW data;
+        search = FindFirstFileW(reinterpret_cast<LPCWSTR>(mask), &data);
+    } else {
+        char mask[PATH_LIMIT + 2];
+        if (name == nullptr || !TextCopyBounded(mask, name, PATH_LIMIT)) return false;
+        TextAppend(mask, "\\*");
+        WIN32_FIND_DATAA data;
+        search = FindFirstFileA(mask, &data);
+    }
+    // An empty folder has at least "." and ".."; only a folder without them finds nothing.
+    if (search == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_NOT_FOUND;
+    FindClose(search);
+    return true;
 }

@@ -4,6 +4,7 @@
 #include "platform/file_system.h"
 #include "platform/system.h"
 #include "platform/text.h"
+#include "platform/win32/system_file_time.h"
 
 static LPCWSTR AsWide(const WideChar* text) { return reinterpret_cast<LPCWSTR>(text); }
 
@@ -34,13 +35,6 @@ int CreateFolder(const char* name, const WideChar* wideName, uint32_t attributes
     }
     DWORD error = GetLastError();
     return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? FOLDER_PARENT_MISSING : FOLDER_FAILED;
-}
-
-static FILETIME ToSystem(FileTime value) {
-    FILETIME result;
-    result.dwLowDateTime = static_cast<DWORD>(value);
-    result.dwHighDateTime = static_cast<DWORD>(value >> 32);
-    return result;
 }
 
 void SetTimesByName(const char* name, const CalendarTime* modified, const CalendarTime* created,
@@ -78,4 +72,45 @@ void FullPathOf(const char* name, char* out) {
     } else if (out != name) {
         TextCopyBounded(out, name, PATH_LIMIT);
     }
+}
+
+// The facts of what a link names, through a handle that the system opens on the link's target.
+static bool ReadTargetFacts(const char* name, const WideChar* wideName, FileFacts& facts) {
+    // Backup semantics let a folder be opened; no access right is needed to read its information.
+    const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    HANDLE file = UseWideName(wideName)
+                      ? CreateFileW(AsWide(wideName), 0, share, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_BACKUP_SEMANTICS, nullptr)
+                      : CreateFileA(name, 0, share, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    BY_HANDLE_FILE_INFORMATION info;
+    const bool read = GetFileInformationByHandle(file, &info) != 0;
+    CloseHandle(file);
+    if (!read) return false;
+    facts.attributes = info.dwFileAttributes;
+    facts.size = static_cast<uint64_t>(info.nFileSizeHigh) << 32 | info.nFileSizeLow;
+    facts.modified = FromSystem(info.ftLastWriteTime);
+    return true;
+}
+
+bool ReadFileFacts(const char* name, const WideChar* wideName, FileFacts& facts) {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    BOOL found;
+    if (UseWideName(wideName)) {
+        found = GetFileAttributesExW(AsWide(wideName), GetFileExInfoStandard, &data);
+    } else {
+        found = name != nullptr && GetFileAttributesExA(name, GetFileExInfoStandard, &data);
+    }
+    if (!found) return false;
+    facts.attributes = data.dwFileAttributes;
+    facts.size = static_cast<uint64_t>(data.nFileSizeHigh) << 32 | data.nFileSizeLow;
+    facts.modified = FromSystem(data.ftLastWriteTime);
+    facts.isLink = (data.dwFileAttributes & ATTRIBUTE_REPARSE_POINT) != 0;
+    if (facts.isLink && !ReadTargetFacts(name, wideName, facts)) return false;
+    facts.isFolder = (facts.attributes & ATTRIBUTE_DIRECTORY) != 0;
+    if (facts.isFolder) facts.size = 0;
+    facts.isPlain = true;
+    facts.unixMode = 0;
+    return true;
 }

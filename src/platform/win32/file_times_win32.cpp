@@ -2,17 +2,7 @@
 #include <windows.h>
 
 #include "platform/file_times.h"
-
-static FILETIME ToSystem(FileTime value) {
-    FILETIME result;
-    result.dwLowDateTime = static_cast<DWORD>(value);
-    result.dwHighDateTime = static_cast<DWORD>(value >> 32);
-    return result;
-}
-
-static FileTime FromSystem(const FILETIME& value) {
-    return static_cast<FileTime>(value.dwHighDateTime) << 32 | value.dwLowDateTime;
-}
+#include "platform/win32/system_file_time.h"
 
 void CalendarTime::FromFileTime(FileTime utc) {
     FILETIME utcTime = ToSystem(utc);

@@ -2,3 +2,7 @@
 #include "platform/unix_mode.h"
 
 void ApplyUnixMode(const char*, const WideChar*, uint32_t) {}
+
+bool SystemHasUnixModes() {
+    return false;
+}
