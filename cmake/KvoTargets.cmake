@@ -1,10 +1,10 @@
-# Build helpers shared by every folder: one warning set, the engine's layer libraries, and the
-# link line that ties the layers together.
+# Build helpers shared by every folder: one warning set and the engine's layer libraries.
 #
 # Each engine layer is one static library built from src/<layer>/*.cpp (the platform layer adds
-# its backend folder, src/platform/win32 or src/platform/posix). Layers call down, but the platform layer
-# reports fatal file errors to the error report in extract/ and the engine calls the user-interface
-# functions that each front end supplies, so executables link all of them as one rescanned group.
+# its backend folder, src/platform/win32 or src/platform/posix), linked with the layers it uses
+# and nothing above them: calls go only downward. What a lower layer must reach above itself (the
+# error report, the user's front end) it reaches through tables of handlers that the program
+# installs at start (platform/fault_report.h, interaction/front_end.h).
 
 if(WIN32)
   set(KVO_BACKEND win32)
@@ -18,12 +18,11 @@ set(KVO_ENGINE_FLAGS -fno-exceptions -fno-rtti)
 
 set_property(GLOBAL PROPERTY KVO_ENGINE_LAYERS "")
 
-# kvo_layer(<name> [FOLDER <src subfolder>] [BACKEND] [FRONT_END]): a static library kvo_<name>
-# from that folder; BACKEND adds the folder's win32/ or posix/ implementation files. A FRONT_END
-# library (one implementation of the user-interface functions) is not part of the engine: each
-# program names the one it links in kvo_link_engine, since two of them cannot share a link.
+# kvo_layer(<name> [FOLDER <src subfolder>] [BACKEND] [USES <layer>...]): a static library
+# kvo_<name> from that folder, linked with kvo_<layer> for each layer it uses; BACKEND adds the
+# folder's win32/ or posix/ implementation files.
 function(kvo_layer name)
-  cmake_parse_arguments(ARG "BACKEND;FRONT_END" "FOLDER" "" ${ARGN})
+  cmake_parse_arguments(ARG "BACKEND" "FOLDER" "USES" ${ARGN})
   if(NOT ARG_FOLDER)
     set(ARG_FOLDER ${name})
   endif()
@@ -42,22 +41,21 @@ function(kvo_layer name)
   if(WIN32)
     target_compile_definitions(kvo_${name} PUBLIC WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0501)
   endif()
-  if(NOT ARG_FRONT_END)
-    set_property(GLOBAL APPEND PROPERTY KVO_ENGINE_LAYERS kvo_${name})
+  foreach(used ${ARG_USES})
+    target_link_libraries(kvo_${name} PUBLIC kvo_${used})
+  endforeach()
+  if(WIN32 AND name STREQUAL "platform")
+    target_link_libraries(kvo_platform PUBLIC advapi32 shell32 ole32 user32)
   endif()
+  set_property(GLOBAL APPEND PROPERTY KVO_ENGINE_LAYERS kvo_${name})
 endfunction()
 
-# kvo_link_engine(<target> <ui library>): links every engine layer and the given front end.
-function(kvo_link_engine target ui)
-  get_property(layers GLOBAL PROPERTY KVO_ENGINE_LAYERS)
-  list(JOIN layers "," joined)
-  if(ui)
-    set(joined "${joined},${ui}")
-  endif()
-  target_link_libraries(${target} PRIVATE "$<LINK_GROUP:RESCAN,${joined}>")
+# kvo_link_program(<target> <library>...): a program of the given layer libraries (each brings the
+# layers it uses), statically linked on Windows.
+function(kvo_link_program target)
+  target_link_libraries(${target} PRIVATE ${ARGN})
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/src)
   if(WIN32)
-    target_link_libraries(${target} PRIVATE advapi32 shell32 ole32 comctl32 comdlg32 user32 gdi32 shlwapi uuid)
     target_link_options(${target} PRIVATE -static)
   endif()
 endfunction()

@@ -91,7 +91,7 @@ void ExtractIntoScratch(const std::string& archive, bool (*isInput)(const std::s
     TheUi().replaceAnswers.push_back(ReplaceChoice::YesToAll);
     std::string previous = fs::current_path().string();
     if (chdir((ScratchFolder() + "/dest").c_str()) != 0) abort();
-    RunExtraction(archive.c_str(), nullptr);
+    RunExtraction(archive.c_str(), nullptr, ReplacePolicy::Ask);
     if (chdir(previous.c_str()) != 0) abort();
 
     for (auto& item : fs::directory_iterator(ScratchFolder())) {

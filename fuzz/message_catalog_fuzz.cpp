@@ -10,9 +10,9 @@
 
 #include "cli/commands/dialog_texts.h"
 #include "fuzz_target.h"
+#include "interaction/string_table.h"
+#include "interaction/user_interface.h"
 #include "ui/message_catalog.h"
-#include "ui/string_table.h"
-#include "ui/user_interface.h"
 
 namespace {
 

@@ -58,5 +58,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The texts are the program's to free once its dialogs have shown them.
     MemFree(g_installer.installText);
     MemFree(g_installer.licenseText);
+    g_installer = InstallerState{};
     return 0;
 }

@@ -4,10 +4,10 @@
 #include "archive/header_buffer.h"
 #include "archive/name_decoder.h"
 #include "crypt/wipe.h"
-#include "platform/fault_report.h"
+#include "interaction/error_report.h"
+#include "interaction/string_table.h"
+#include "interaction/user_interface.h"
 #include "platform/text.h"
-#include "ui/string_table.h"
-#include "ui/user_interface.h"
 
 namespace {
 

@@ -2,7 +2,8 @@
 #include "driver/destination.h"
 
 #include "driver/script/command_rules.h"
-#include "extract/installer_state.h"
+#include "driver/script/installer_state.h"
+#include "interaction/run_state.h"
 #include "platform/file_system.h"
 #include "platform/text.h"
 #include "ui/win32/start_dialog.h"
@@ -98,7 +99,7 @@ void ApplyTempMode(void* window, const char* value, ScriptArguments arguments) {
     UnescapeQuestion(question);
     if (MessageBoxA(dialog, question, caption, MB_YESNO | MB_ICONQUESTION) != IDYES) {
         g_installer.keepTempFolder = true;
-        g_installer.stopState = STOP_REQUESTED;
+        g_run.stopState = STOP_REQUESTED;
         EndDialog(dialog, 1);
     }
 }

@@ -9,13 +9,16 @@
 
 #include "driver/run_sequence.h"
 #include "driver/script/command_line.h"
+#include "driver/script/installer_state.h"
 #include "driver/setup_programs.h"
-#include "extract/error_report.h"
-#include "extract/installer_state.h"
+#include "interaction/error_report.h"
+#include "interaction/run_state.h"
 #include "platform/memory.h"
 #include "platform/text.h"
+#include "ui/win32/dialog_front_end.h"
 #include "ui/win32/dialog_hook.h"
 #include "ui/win32/html_view.h"
+#include "ui/win32/start_dialog.h"
 #include "ui/win32/system_libraries.h"
 
 namespace {
@@ -37,6 +40,8 @@ void ReadProcessCommandLine() {
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+    InstallDialogFrontEnd();
+    InstallErrorReport();
     HardenLibrarySearch();
     FillLeadByteTable();
     ReadProcessCommandLine();
@@ -67,12 +72,12 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
         // start on a destination that was never installed.
         const bool dialogRan = RunStartDialog(&steps) != -1;
         if (!dialogRan) g_errorReport.RecordCode(ExitCode::Fatal);
-        g_installer.dialogWindow = nullptr;
+        g_startDialog.window = nullptr;
         // Message boxes from now on have no owner; the destroyed dialog would make them fail
         // unseen.
-        g_installer.messageOwner = nullptr;
+        g_startDialog.messageOwner = nullptr;
 
-        if (dialogRan && g_installer.stopState == STOP_NONE && g_installer.errorCount == 0)
+        if (dialogRan && g_run.stopState == STOP_NONE && g_run.errorCount == 0)
             RunScript(MODULE_SCRIPT_HOST, nullptr, g_installer.script, PhaseFinal);
     }
     if (richEdit1 != nullptr) FreeLibrary(richEdit1);
@@ -80,13 +85,13 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     if (commonControls != nullptr) FreeLibrary(commonControls);
     if (shellAllocator != nullptr) shellAllocator->Release();
     if (g_installer.tempMode) RemoveTempFolder();
-    WipePassword();
+    WipeKeptPassword();
     if (g_installer.scriptLength > 0) MemFree(g_installer.script);
     if (appIcon != nullptr) DestroyIcon(appIcon);
     if (logoBitmap != nullptr) DeleteObject(logoBitmap);
 
-    if (g_errorReport.exitCode == ExitCode::Done && g_installer.stopState != STOP_NONE)
+    if (g_errorReport.exitCode == ExitCode::Done && g_run.stopState != STOP_NONE)
         g_errorReport.RecordCode(ExitCode::Cancelled);
-    g_installer.stopState = STOP_CLOSED;
+    g_run.stopState = STOP_CLOSED;
     ExitProcess(static_cast<UINT>(g_errorReport.exitCode));
 }

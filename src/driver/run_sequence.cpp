@@ -2,17 +2,19 @@
 #include "driver/run_sequence.h"
 
 #include "driver/destination.h"
+#include "driver/script/installer_state.h"
 #include "driver/setup_programs.h"
 #include "driver/shortcuts.h"
 #include "extract/comment_reader.h"
-#include "extract/error_report.h"
 #include "extract/extraction.h"
-#include "extract/installer_state.h"
+#include "interaction/error_report.h"
+#include "interaction/run_state.h"
+#include "interaction/string_table.h"
+#include "interaction/user_interface.h"
 #include "platform/file_system.h"
 #include "platform/text.h"
-#include "ui/string_table.h"
-#include "ui/user_interface.h"
 #include "ui/win32/license_dialog.h"
+#include "ui/win32/start_dialog.h"
 
 namespace {
 
@@ -26,8 +28,21 @@ void SetWindowTitle(void* window, const char* title) {
     SetWindowTextA(static_cast<HWND>(window), title);
 }
 
-void RunLicensePhase(HWND dialog) {
+// The license phase; the license text it set goes to the license dialog.
+char* RunLicensePhase(HWND dialog) {
     RunScript(MODULE_SCRIPT_HOST, dialog, g_installer.script, PhaseLicense);
+    char* licenseText = g_installer.licenseText;
+    g_installer.licenseText = nullptr;
+    return licenseText;
+}
+
+bool HasScript() {
+    return g_installer.scriptLength != 0;
+}
+
+// After a fatal error: the temporary destination goes, if the run made one.
+void RemoveTempDestination() {
+    if (g_installer.tempMode) RemoveTempFolder();
 }
 
 void ShowDefaultText(HWND dialog) {
@@ -42,14 +57,14 @@ void ShowDefaultText(HWND dialog) {
 
 // Steps A1 to A7: the script's phases before the dialog is shown, the license, a silent start.
 void InitializeRun(HWND dialog) {
-    g_installer.textShown = false;
+    g_startDialog.textShown = false;
     const LoadedComment comment = LoadComment(g_installer.modulePath);
     g_installer.script = comment.text;
     g_installer.scriptLength = comment.length;
     const bool hasScript = g_installer.scriptLength > 0;
     if (hasScript) RunScript(MODULE_SCRIPT_HOST, dialog, g_installer.script, PhaseRead);
     // A line written while the script was read (an error) takes the place of the default text.
-    if (!g_installer.textShown) ShowDefaultText(dialog);
+    if (!g_startDialog.textShown) ShowDefaultText(dialog);
     if (hasScript) {
         RunScript(MODULE_SCRIPT_HOST, dialog, g_installer.script, PhasePrepare);
         if (g_installer.installText != nullptr && g_installer.silentMode == 0) {
@@ -59,7 +74,7 @@ void InitializeRun(HWND dialog) {
         }
         if (g_installer.silentMode != 1 &&
             RunLicenseDialog(dialog, g_logo, g_licenseView, RunLicensePhase) == 0) {
-            g_installer.stopState = STOP_REQUESTED;
+            g_run.stopState = STOP_REQUESTED;
             EndDialog(dialog, 1);
             return;
         }
@@ -70,7 +85,7 @@ void InitializeRun(HWND dialog) {
         EnableItem(dialog, START_BROWSE, false);
         EnableItem(dialog, START_DESTINATION, false);
     }
-    if (g_installer.silentMode != 0 && g_installer.stopState == STOP_NONE) {
+    if (g_installer.silentMode != 0 && g_run.stopState == STOP_NONE) {
         // Silent mode 1 installs before the dialog is ever shown; the others once it is on screen.
         if (g_installer.silentMode == 1)
             SendMessageA(dialog, WM_COMMAND, IDOK, 0);
@@ -85,7 +100,7 @@ void ReportInaccessibleDestination(HWND dialog, const char* destination) {
     char text[2 * PATH_LIMIT];
     wsprintfA(text, "\"%s\"\n%s", destination, LoadText(MSG_FOLDER_NOT_ACCESSIBLE));
     MessageBoxA(dialog, text, LoadText(MSG_ERROR_CAPTION), MB_OK | MB_ICONEXCLAMATION);
-    g_installer.errorCount++;
+    g_run.errorCount++;
     EndDialog(dialog, 0);
 }
 
@@ -100,7 +115,7 @@ void ShowSummary(HWND dialog) {
 
 // Steps B1 to B8: destination, phases 5 and 2, the extraction, phase 6, the summary.
 void InstallRun(HWND dialog, char* destination) {
-    if (g_installer.errorCount == 0) SetDlgItemTextA(dialog, START_TEXT, "");
+    if (g_run.errorCount == 0) SetDlgItemTextA(dialog, START_TEXT, "");
     SetFocus(GetDlgItem(dialog, START_TEXT));
 
     CreateFolderPath(destination, nullptr, false);
@@ -109,22 +124,22 @@ void InstallRun(HWND dialog, char* destination) {
         return;
     }
     SaveDestination(destination);
-    g_installer.extracting = true;
+    g_run.extracting = true;
     EnableItem(dialog, START_BROWSE, false);
     EnableItem(dialog, START_DESTINATION, false);
     EnableItem(dialog, IDOK, false);
 
     RunScript(MODULE_SCRIPT_HOST, dialog, g_installer.script, PhasePreExtract);
     RunScript(MODULE_SCRIPT_HOST, dialog, g_installer.script, PhaseDelete);
-    RunExtraction(g_installer.modulePath, nullptr);
+    RunExtraction(g_installer.modulePath, nullptr, g_installer.replacePolicy);
     RunScript(MODULE_SCRIPT_HOST, dialog, g_installer.script, PhasePostExtract);
     ShowPendingOutput();
 
     EnableItem(dialog, IDOK, true);
-    g_installer.extracting = false;
-    if (g_installer.errorCount > 0) {
+    g_run.extracting = false;
+    if (g_run.errorCount > 0) {
         // The dialog stays open with the log until the user closes it.
-        g_installer.finished = true;
+        g_run.finished = true;
         SetDlgItemTextA(dialog, IDOK, LoadText(MSG_CLOSE));
         ShowSummary(dialog);
         return;
@@ -149,10 +164,11 @@ StartDialogSteps StartDialogStepsFor(HICON icon, HBITMAP logo, HtmlView* startVi
     g_licenseView = licenseView;
     StartDialogSteps steps = {};
     steps.icon = icon;
+    steps.hasScript = HasScript;
     steps.logo = logo;
     steps.startView = startView;
     steps.initialize = InitializeRun;
     steps.install = InstallRun;
-    steps.removeTempFolder = RemoveTempFolder;
+    steps.removeTempFolder = RemoveTempDestination;
     return steps;
 }

@@ -8,12 +8,14 @@
 
 #include "driver/destination.h"
 #include "driver/script/command_rules.h"
-#include "extract/installer_state.h"
+#include "driver/script/installer_state.h"
+#include "interaction/run_state.h"
 #include "platform/dir_scan.h"
 #include "platform/file_moves.h"
 #include "platform/file_system.h"
 #include "platform/system.h"
 #include "platform/text.h"
+#include "ui/win32/start_dialog.h"
 
 namespace {
 
@@ -56,7 +58,7 @@ void DeleteFolderTree(const char* folder) {
 // Waits for a started program with the start dialog hidden. Messages that arrive meanwhile are
 // taken off the queue unhandled: the dialog must not react to anything while it is hidden.
 void WaitForProgram(HANDLE process) {
-    HWND dialog = static_cast<HWND>(g_installer.dialogWindow);
+    HWND dialog = g_startDialog.window;
     const bool hidden = dialog != nullptr && IsWindowVisible(dialog);
     if (hidden) ShowWindow(dialog, SW_HIDE);
     WaitForInputIdle(process, INPUT_IDLE_WAIT_MS);

@@ -3,8 +3,8 @@
 
 #include "archive/archive_reader.h"
 #include "crypt/crc32.h"
-#include "extract/error_report.h"
 #include "extract/packed_stream.h"
+#include "interaction/error_report.h"
 #include "platform/text.h"
 #include "unpack/lz_decoder.h"
 

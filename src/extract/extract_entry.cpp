@@ -4,19 +4,19 @@
 // decoded into nothing (to keep a solid archive's decoder state) or skipped by seeking. Sub-blocks
 // after a written entry carry its NTFS data; end blocks may lead into the next volume.
 #include "archive/format.h"
-#include "extract/error_report.h"
 #include "extract/extraction.h"
 #include "extract/ntfs_data.h"
 #include "extract/output_file.h"
 #include "extract/volume_switch.h"
+#include "interaction/error_report.h"
+#include "interaction/string_table.h"
+#include "interaction/user_interface.h"
 #include "platform/disk_file.h"
 #include "platform/file_system.h"
 #include "platform/link_guard.h"
 #include "platform/paths.h"
 #include "platform/text.h"
 #include "platform/unix_mode.h"
-#include "ui/string_table.h"
-#include "ui/user_interface.h"
 #include "unpack/lz_decoder.h"
 
 namespace {
@@ -103,7 +103,8 @@ bool ExtractFolder(ExtractSession& session, ArchiveReader& reader, const EntryWo
         existed = FileExists(name, WideOrNull(wideName));
         if (existed && !IsFolderAttr(GetAttributesByName(name, WideOrNull(wideName)))) {
             bool rejected = false;
-            CreateOutputFile(nullptr, name, wideName, entry.unpSize, entry.dosTime, &rejected);
+            CreateOutputFile(nullptr, name, wideName, entry.unpSize, entry.dosTime,
+                             &session.replace, &rejected);
             existed = false;
         }
         CreateFolderPath(name, WideOrNull(wideName), true);
@@ -134,7 +135,8 @@ bool CreateFileForEntry(ExtractSession& session, ArchiveReader& reader, DiskFile
     char* name = session.outputName;
     WideChar* wideName = session.outputWideName;
     bool rejected = false;
-    if (CreateOutputFile(&output, name, wideName, entry.unpSize, entry.dosTime, &rejected)) {
+    if (CreateOutputFile(&output, name, wideName, entry.unpSize, entry.dosTime, &session.replace,
+                         &rejected)) {
         return true;
     }
     if (rejected) return false;
@@ -144,7 +146,8 @@ bool CreateFileForEntry(ExtractSession& session, ArchiveReader& reader, DiskFile
     ReplaceBadNameChars(name);
     wideName[0] = 0;
     if (!PathCrossesLink(name, nullptr)) CreateFolderPath(name, nullptr, true);
-    if (CreateOutputFile(&output, name, wideName, entry.unpSize, entry.dosTime, &rejected)) {
+    if (CreateOutputFile(&output, name, wideName, entry.unpSize, entry.dosTime, &session.replace,
+                         &rejected)) {
         return true;
     }
     ReportCreateFailure(name);

@@ -10,6 +10,7 @@
 
 #include "archive/archive_reader.h"
 #include "extract/packed_stream.h"
+#include "interaction/user_interface.h"
 #include "platform/base.h"
 #include "platform/memory.h"
 #include "unpack/lz_decoder.h"
@@ -58,6 +59,7 @@ using EntryResultHook = void (*)(void* context, const EntryResult& result);
 struct ExtractOptions {
     ArchiveOptions archive;        // password for encrypted headers, sharing of the archive file
     bool restoreSecurity = false;  // apply "ACL" sub-blocks to the extracted files
+    ReplacePolicy replace = ReplacePolicy::Ask;  // for output files that exist already
     // "X" extracts; "T" tests: every selected entry is unpacked and its CRC checked, but nothing
     // is written, no folder made and nothing announced.
     char command[COMMAND_LIMIT] = {};
@@ -83,6 +85,7 @@ struct ExtractSession {
     char archiveName[PATH_LIMIT] = {};
     WideChar archiveWideName[PATH_LIMIT] = {};
     char password[PASSWORD_BYTES] = {};
+    ReplacePolicy replace = ReplacePolicy::Ask;  // the options' policy, changed by "to all" answers
     bool prevExtracted = false;    // sub-blocks that follow apply to the last written entry
     bool signatureFound = false;   // an authenticity block was passed in this volume
     char outputName[PATH_LIMIT] = {};

@@ -1,7 +1,7 @@
 // extract/extraction.cpp - the extraction run: options, archives, and the block loop of each.
 #include "extract/extraction.h"
 
-#include "extract/error_report.h"
+#include "interaction/error_report.h"
 #include "platform/paths.h"
 #include "platform/text.h"
 #include "platform/unix_mode.h"
@@ -67,6 +67,7 @@ bool IsEntrySelected(ExtractOptions& options, const char* name, const WideChar* 
 void ExtractAll(ExtractOptions& options) {
     ExtractSession session;
     session.stream.command = options.command[0];
+    session.replace = options.replace;
     options.archiveNames.Rewind();
     const WideChar* wideName;
     while (const char* name = options.archiveNames.Next(&wideName)) {
@@ -80,9 +81,10 @@ void ExtractAll(ExtractOptions& options) {
     options.totals = session.totals;
 }
 
-void RunExtraction(const char* modulePath, const WideChar* wideModulePath) {
+void RunExtraction(const char* modulePath, const WideChar* wideModulePath, ReplacePolicy replace) {
     g_errorReport.Reset();
     ExtractOptions options;
+    options.replace = replace;
     TextCopy(options.command, "X");
     options.fileMasks.Add("*", nullptr);
     options.archiveNames.Add(modulePath, wideModulePath);

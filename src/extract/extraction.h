@@ -9,9 +9,9 @@
 
 #include "extract/extract_options.h"
 
-// Extracts every entry of the archive at modulePath (with its volumes) into the current folder.
-// The outcome is in g_errorReport.
-void RunExtraction(const char* modulePath, const WideChar* wideModulePath);
+// Extracts every entry of the archive at modulePath (with its volumes) into the current folder,
+// with replace for the files that exist already. The outcome is in g_errorReport.
+void RunExtraction(const char* modulePath, const WideChar* wideModulePath, ReplacePolicy replace);
 
 // The same run with options the caller prepared (masks, archives, password, security).
 void ExtractAll(ExtractOptions& options);

@@ -3,7 +3,7 @@
 
 #include "archive/format.h"
 #include "extract/comment_reader.h"
-#include "extract/error_report.h"
+#include "interaction/error_report.h"
 #include "platform/dir_scan.h"
 #include "platform/disk_file.h"
 #include "platform/file_system.h"

@@ -1,14 +1,14 @@
 // extract/output_file.cpp - the replace prompt's answers applied to an output name.
 #include "extract/output_file.h"
 
-#include "extract/error_report.h"
+#include "interaction/error_report.h"
+#include "interaction/user_interface.h"
 #include "platform/dir_scan.h"
 #include "platform/file_moves.h"
 #include "platform/file_system.h"
 #include "platform/link_guard.h"
 #include "platform/paths.h"
 #include "platform/text.h"
-#include "ui/user_interface.h"
 
 namespace {
 
@@ -66,7 +66,7 @@ bool FreeShortName(const char* name, const WideChar* wideName) {
 }
 
 bool CreateOutputFile(DiskFile* file, char* name, WideChar* wideName, int64_t size,
-                      uint32_t dosTime, bool* rejected) {
+                      uint32_t dosTime, ReplacePolicy* replace, bool* rejected) {
     *rejected = false;
     bool shortAliasTried = false;
     for (;;) {
@@ -84,7 +84,7 @@ bool CreateOutputFile(DiskFile* file, char* name, WideChar* wideName, int64_t si
         char answerName[PATH_LIMIT];
         TextCopyBounded(answerName, name, sizeof answerName);
         ReplaceAnswer answer = ReplaceAnswer::Cancel;
-        AskReplace(&answer, answerName, static_cast<uint32_t>(size), dosTime);
+        AskReplace(replace, &answer, answerName, static_cast<uint32_t>(size), dosTime);
         if (answer == ReplaceAnswer::Yes) break;
         if (answer == ReplaceAnswer::No) {
             *rejected = true;

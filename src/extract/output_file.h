@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "interaction/user_interface.h"
 #include "platform/base.h"
 #include "platform/disk_file.h"
 
@@ -10,10 +11,11 @@
 // (without one: a folder is about to be made there). An existing name is first checked for being
 // only the short alias of another file; otherwise the user is asked to replace, keep or rename
 // (name and wideName are changed on rename; wideName then becomes empty). A name that would pass
-// through a symbolic link or another reparse point is refused. *rejected is set when
-// the user kept the existing file. A cancel ends the run with exit code 255.
+// through a symbolic link or another reparse point is refused. *replace answers without asking
+// and takes the prompt's "to all" answers. *rejected is set when the existing file was kept. A
+// cancel ends the run with exit code 255.
 bool CreateOutputFile(DiskFile* file, char* name, WideChar* wideName, int64_t size,
-                      uint32_t dosTime, bool* rejected);
+                      uint32_t dosTime, ReplacePolicy* replace, bool* rejected);
 
 // If name is taken only as the 8.3 alias of a file with another long name, gives that file a new
 // alias so that name becomes free. True if it did.

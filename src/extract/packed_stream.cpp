@@ -4,11 +4,11 @@
 #include "archive/archive_reader.h"
 #include "crypt/crc32.h"
 #include "crypt/key_setup.h"
-#include "extract/error_report.h"
 #include "extract/volume_switch.h"
+#include "interaction/error_report.h"
+#include "interaction/user_interface.h"
 #include "platform/memory.h"
 #include "platform/text.h"
-#include "ui/user_interface.h"
 
 void PackedStream::Reset() {
     toMemory = false;

@@ -3,12 +3,12 @@
 
 #include "archive/archive_reader.h"
 #include "crypt/crc32.h"
-#include "extract/error_report.h"
 #include "extract/packed_stream.h"
+#include "interaction/error_report.h"
+#include "interaction/string_table.h"
+#include "interaction/user_interface.h"
 #include "platform/paths.h"
 #include "platform/text.h"
-#include "ui/string_table.h"
-#include "ui/user_interface.h"
 
 namespace {
 

@@ -1,8 +1,11 @@
-// platform/fault_report.h - the exit code of the run and the reports that every layer raises.
+// platform/fault_report.h - the exit codes of a run and the reports raised by failed file
+// operations and allocations.
 //
-// The lower layers cannot know how a run shows an error or ends; they record codes and raise
-// reports through these declarations, and the extraction layer's error report
-// (extract/error_report.cpp) defines them. Every program links it.
+// The platform layer cannot know how a run shows an error or ends. It raises its reports through
+// a table of handlers that the program installs at start (the engine's error report installs
+// one); until then, or for a handler left null, a report ends the process with the report's exit
+// code and shows nothing. A report marked [[noreturn]] never returns to its caller, whatever its
+// handler does.
 #pragma once
 
 #include <cstdint>
@@ -19,37 +22,33 @@ enum class ExitCode : int32_t {
     Cancelled = 255,     // the user cancelled
 };
 
-struct ErrorReport {
-    ExitCode exitCode;
-
-    void Reset() { exitCode = ExitCode::Done; }
-    // Raises exitCode by the priority rule.
-    void RecordCode(ExitCode code);
+struct FaultHandlers {
+    void (*outOfMemory)();                        // "Not enough memory", then the end of the run
+    void (*readFailed)(const char* fileName);     // "Read error in the file %s", then the end
+    void (*writeFailed)(const char* fileName);    // "Write error in the file %s...", then the end
+    void (*seekFailed)(const char* fileName);     // the end of the run
+    void (*closeFailed)(const char* fileName);    // "File close error", then the end
+    void (*openFailed)(const char* fileName);     // "Cannot open %s"; the run goes on
+    void (*createFailed)(const char* fileName);   // "Cannot create %s"; the run goes on
+    bool (*askRetryWrite)(const char* fileName);  // true when a failed write is to be tried again
 };
 
-extern ErrorReport g_errorReport;
+// Makes handlers the reports' handlers (copied).
+void InstallFaultHandlers(const FaultHandlers& handlers);
 
-// Records code, closes every open file (deleting incomplete output), lets the user read the log
-// (FinishAfterFatalError) and ends the process with code itself, not with the recorded code.
-[[noreturn]] void Terminate(ExitCode code);
-
-// Called after every packed read and unpacked write: past the first 100 ms after its first call it
-// ends the run with 255 when a stop was requested, and otherwise dispatches one window message.
-void PollUserBreak();
-
-// "Not enough memory", then the run ends with exit code 8. Every failed allocation comes here.
+// Every failed allocation comes here; exit code 8.
 [[noreturn]] void ReportOutOfMemory();
-// "Read error in the file %s", exit code 2.
+// Exit code 2.
 [[noreturn]] void ReportReadError(const char* fileName);
-// "Write error in the file %s. Probably the disk is full", exit code 5.
+// Exit code 5.
 [[noreturn]] void ReportWriteError(const char* fileName);
-// The seek report has no text; exit code 2.
+// Exit code 2.
 [[noreturn]] void ReportSeekError(const char* fileName);
-// "File close error", exit code 2.
+// Exit code 2.
 [[noreturn]] void ReportCloseError(const char* fileName);
-// "Cannot open %s"; records no exit code.
+// Records no exit code.
 void ReportOpenError(const char* fileName);
-// "Cannot create %s"; records no exit code (callers record 9).
+// Records no exit code (callers record 9).
 void ReportCreateError(const char* fileName);
-// Asks whether a failed write should be tried again; true for Retry.
+// False (give up) when no handler is installed.
 bool AskRetryWrite(const char* fileName);

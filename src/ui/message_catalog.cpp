@@ -10,7 +10,6 @@
 
 #include "archive/format.h"
 #include "crypt/crc32.h"
-#include "extract/installer_state.h"
 #include "platform/disk_file.h"
 #include "platform/memory.h"
 #include "platform/text.h"
@@ -150,13 +149,12 @@ int64_t FindMessageBlock(DiskFile& file) {
     return -1;
 }
 
-void ReadMessageBlock(MessageCatalog& catalog, const char* fileName) {
+void ReadMessageBlock(MessageCatalog& catalog, const char* fileName, const char* modulePath) {
     char path[PATH_LIMIT];
     if (FindByte(fileName, '\\') != nullptr) {
         if (!TextCopyBounded(path, fileName, sizeof(path))) return;
     } else {
-        const char* modulePath = g_installer.modulePath;
-        if (FindByte(modulePath, '\\') == nullptr) return;
+        if (modulePath == nullptr || FindByte(modulePath, '\\') == nullptr) return;
         TextCopy(path, modulePath);
         char* name = FindLastByte(path, '\\') + 1;
         *name = '\0';
@@ -215,6 +213,13 @@ void Translate(const MessageCatalog& catalog, const char* text, char* out, size_
     // The English text may be the output buffer itself.
     memmove(out, translation, length);
     out[length] = '\0';
+}
+
+int FetchTranslatedText(const char* english, char* buffer, int bufferBytes) {
+    if (bufferBytes <= 0) return 0;
+    Translate(g_messageCatalog, english != nullptr ? english : "", buffer,
+              static_cast<size_t>(bufferBytes), nullptr, TextKind::String);
+    return static_cast<int>(TextLength(buffer));
 }
 
 bool DialogScale(const MessageCatalog& catalog, const char* dialogName, int32_t* outWidth,

@@ -57,9 +57,11 @@ const char* MessageMarker();
 // pieces as the module searches, or -1 when there is none before the first archive signature.
 int64_t FindMessageBlock(DiskFile& file);
 // Finds and reads the message block of fileName (a name without a backslash is taken from the
-// running module's folder). The catalog stays empty when there is none before the first archive
-// signature within the first 64 pieces, or when the file or memory is missing.
-void ReadMessageBlock(MessageCatalog& catalog, const char* fileName);
+// folder of modulePath, the running module, when one is given). The catalog stays empty when
+// there is none before the first archive signature within the first 64 pieces, or when the file
+// or memory is missing.
+void ReadMessageBlock(MessageCatalog& catalog, const char* fileName,
+                      const char* modulePath = nullptr);
 
 // Sets rightToLeft: true when the program has a dialog resource "RTL" (rtlDialogPresent), or the
 // layout entry translates to "RTL".
@@ -70,6 +72,11 @@ void ReleaseCatalog(MessageCatalog& catalog);
 
 // The key of a text: CRC-32 of the kind's prefix byte, the context (null for none) and the text.
 uint32_t TranslationKey(const char* text, const char* context, TextKind kind);
+
+// The string-table text english (null for an unknown id) in the catalog's language into buffer
+// (bufferBytes with the terminator, cut to fit); the length written. Every front end's
+// FrontEnd::fetchText ends here.
+int FetchTranslatedText(const char* english, char* buffer, int bufferBytes);
 
 // Writes the translation of text, or text itself, to out (outBytes with the terminator; a longer
 // translation is cut). out may be text itself.

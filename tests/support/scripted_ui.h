@@ -1,10 +1,11 @@
 // support/scripted_ui.h - the user interface of the tests: records every line, answers prompts
 // from queues that the test fills.
 //
-// It implements the front-end primitives (ui/front_end.h), so the shared policy of ui/ (error
-// counting, LogMessage's stop rule, the kept password, the "to all" answers) runs as it does in the
-// module. A prompt whose queue is empty answers Cancel, like a console without a terminal, and is
-// still counted, so a test can check that no prompt was expected.
+// It is installed as the front end (interaction/front_end.h) when the program starts, so the
+// shared policy of interaction/ (error counting, LogMessage's stop rule, the kept password, the
+// "to all" answers) runs as it does in the module. A prompt whose queue is empty answers Cancel,
+// like a console without a terminal, and is still counted, so a test can check that no prompt was
+// expected.
 #pragma once
 
 #include <cstdint>
@@ -14,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/front_end.h"
+#include "interaction/front_end.h"
 
 enum class LineKind { Normal, Error };
 
@@ -61,6 +62,6 @@ struct ScriptedUi {
 // The one instance the front-end functions use.
 ScriptedUi& TheUi();
 
-// Empties the recorder and the queues and zeroes the installer state and the error report: the
-// state of a fresh process.
+// Empties the recorder and the queues and zeroes the run state, the kept password and the error
+// report: the state of a fresh process.
 void ResetRun();

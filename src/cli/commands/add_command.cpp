@@ -22,7 +22,8 @@
 #include "crypt/key_setup.h"
 #include "crypt/wipe.h"
 #include "extract/comment_reader.h"
-#include "extract/error_report.h"
+#include "interaction/error_report.h"
+#include "interaction/user_interface.h"
 #include "pack/archive_inputs.h"
 #include "pack/archive_writer.h"
 #include "pack/parallel_packer.h"
@@ -33,7 +34,6 @@
 #include "platform/paths.h"
 #include "platform/text.h"
 #include "ui/message_catalog.h"
-#include "ui/user_interface.h"
 
 namespace fs = std::filesystem;
 

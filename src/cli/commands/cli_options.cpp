@@ -186,11 +186,12 @@ bool ParseOption(const std::vector<std::string>& args, size_t& at, CliRequest& r
     }
     if ((adding || extracting) && option == "-y") {
         request.assumeYes = true;
-        if (extracting) request.replace = ReplacePolicy::All;
+        if (extracting) request.replace = ReplacePolicy::ReplaceAll;
         return true;
     }
     if (extracting && (option == "-o+" || option == "-o-")) {
-        request.replace = option[2] == '+' ? ReplacePolicy::All : ReplacePolicy::Never;
+        request.replace =
+            option[2] == '+' ? ReplacePolicy::ReplaceAll : ReplacePolicy::SkipExisting;
         return true;
     }
     if (adding && option.compare(0, 2, "-z") == 0) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "interaction/user_interface.h"
 #include "pack/filter_choice.h"
 
 enum class CliCommand { Add, List, Test, Extract, LangTemplate };
@@ -19,9 +20,6 @@ enum class PpmOption { Auto, Off, Force };
 // -mtN: at most this many packing threads (the memory cap of pack/parallel_packer.h may allow
 // fewer).
 constexpr int MAX_PACK_THREADS = 64;
-
-// What `kvo x` does with a file that already exists.
-enum class ReplacePolicy { Ask, All, Never };
 
 struct CliRequest {
     CliCommand command = CliCommand::List;

@@ -6,12 +6,12 @@
 #include "archive/archive_reader.h"
 #include "cli/commands/cli_options.h"
 #include "cli/commands/passwords.h"
-#include "extract/error_report.h"
+#include "interaction/error_report.h"
+#include "interaction/string_table.h"
+#include "interaction/user_interface.h"
 #include "platform/paths.h"
 #include "platform/system.h"
 #include "platform/text.h"
-#include "ui/string_table.h"
-#include "ui/user_interface.h"
 
 int TakeReadPassword(const CliRequest& request, ArchiveOptions& options) {
     if (request.password.empty()) return 0;

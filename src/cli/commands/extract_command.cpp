@@ -12,13 +12,13 @@
 #include "cli/commands/commands.h"
 #include "cli/commands/passwords.h"
 #include "crypt/wipe.h"
-#include "extract/error_report.h"
 #include "extract/extraction.h"
-#include "extract/installer_state.h"
+#include "interaction/error_report.h"
+#include "interaction/run_state.h"
+#include "interaction/string_table.h"
+#include "interaction/user_interface.h"
 #include "platform/paths.h"
 #include "platform/text.h"
-#include "ui/string_table.h"
-#include "ui/user_interface.h"
 
 namespace fs = std::filesystem;
 
@@ -33,7 +33,7 @@ int Fail(ExitCode code, const std::string& message) {
 // run whose worst problem is a warning (exit code 1: something was skipped) count as warnings.
 void ShowSummary(const ExtractTotals& totals) {
     char line[160];
-    const int problems = g_installer.errorCount;
+    const int problems = g_run.errorCount;
     const ExitCode code = g_errorReport.exitCode;
     if (code == ExitCode::Done) {
         snprintf(line, sizeof line, "All OK (%" PRIu64 " files, %" PRIu64 " bytes)", totals.files,
@@ -80,17 +80,16 @@ int RunExtract(const CliRequest& request) {
     fs::current_path(destination, code);
     if (code) return Fail(ExitCode::CreateFailed, "cannot enter the folder " + request.destination);
 
-    g_installer.overwriteAll = request.replace == ReplacePolicy::All;
-    g_installer.skipExisting = request.replace == ReplacePolicy::Never;
+    options.replace = request.replace;
     TextCopy(options.command, "X");
     options.fileMasks.Add("*", nullptr);
     options.archiveNames.Add(narrow, wide);
     options.restoreSecurity = true;
     ExtractAll(options);
-    WipePassword();
+    WipeKeptPassword();
 
     fs::current_path(previous, code);
-    if (g_installer.stopState != STOP_NONE && g_errorReport.exitCode == ExitCode::Done)
+    if (g_run.stopState != STOP_NONE && g_errorReport.exitCode == ExitCode::Done)
         g_errorReport.RecordCode(ExitCode::Cancelled);
     ShowSummary(options.totals);
     return static_cast<int>(g_errorReport.exitCode);

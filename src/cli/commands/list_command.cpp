@@ -7,10 +7,10 @@
 #include "archive/archive_reader.h"
 #include "cli/commands/commands.h"
 #include "cli/commands/console_archive.h"
-#include "extract/comment_reader.h"
-#include "extract/error_report.h"
 #include "cli/commands/listing_json.h"
+#include "extract/comment_reader.h"
 #include "extract/volume_switch.h"
+#include "interaction/error_report.h"
 #include "platform/system.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include "archive/format.h"
 #include "cli/commands/dialog_texts.h"
 #include "cli/commands/input_file.h"
+#include "interaction/string_table.h"
 #include "ui/message_catalog.h"
-#include "ui/string_table.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "cli/commands/commands.h"
 #include "cli/commands/message_block.h"
-#include "extract/error_report.h"
+#include "interaction/error_report.h"
 #include "platform/text.h"
 #include "ui/console/console_ui.h"
 

@@ -8,11 +8,11 @@
 #include "cli/commands/commands.h"
 #include "cli/commands/console_archive.h"
 #include "cli/commands/listing_json.h"
-#include "extract/error_report.h"
 #include "extract/extraction.h"
-#include "extract/installer_state.h"
+#include "interaction/error_report.h"
+#include "interaction/run_state.h"
+#include "interaction/user_interface.h"
 #include "platform/text.h"
-#include "ui/user_interface.h"
 
 namespace {
 
@@ -80,8 +80,8 @@ int RunTest(const CliRequest& request) {
     options.onEntryResult = TakeResult;
     options.entryResultContext = &results;
     ExtractAll(options);
-    WipePassword();
-    if (g_installer.stopState != STOP_NONE && g_errorReport.exitCode == ExitCode::Done)
+    WipeKeptPassword();
+    if (g_run.stopState != STOP_NONE && g_errorReport.exitCode == ExitCode::Done)
         g_errorReport.RecordCode(ExitCode::Cancelled);
     const int exitCode = static_cast<int>(g_errorReport.exitCode);
     if (request.json) {

@@ -52,16 +52,13 @@ void ApplyOverwrite(const char* value) {
     switch (value[0]) {
     case '\0':
     case '1':
-        g_installer.overwriteAll = true;
-        g_installer.skipExisting = false;
+        g_installer.replacePolicy = ReplacePolicy::ReplaceAll;
         break;
     case '0':
-        g_installer.overwriteAll = false;
-        g_installer.skipExisting = false;
+        g_installer.replacePolicy = ReplacePolicy::Ask;
         break;
     case '2':
-        g_installer.overwriteAll = false;
-        g_installer.skipExisting = true;
+        g_installer.replacePolicy = ReplacePolicy::SkipExisting;
         break;
     default:
         break;

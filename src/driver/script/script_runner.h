@@ -6,8 +6,8 @@
 // runner itself stays free of system calls.
 #pragma once
 
+#include "driver/script/installer_state.h"
 #include "driver/script/script_reader.h"
-#include "extract/installer_state.h"
 
 // The commands in the order in which names are looked up; the position is the command's number.
 enum ScriptCommand : int {

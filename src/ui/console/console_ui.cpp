@@ -1,4 +1,4 @@
-// ui/console/console_ui.cpp - the user-interface functions for the kvo command line.
+// ui/console/console_ui.cpp - the front end of the kvo command line.
 //
 // Normal lines go to stdout, error lines and prompts to stderr. Prompts read a line from stdin
 // only when it is a terminal; without one (scripts, pipes, CI) every prompt answers Cancel, which
@@ -9,14 +9,16 @@
 #include <cstdio>
 #include <cstring>
 
-#include "extract/installer_state.h"
+#include "crypt/key_setup.h"
+#include "interaction/front_end.h"
+#include "interaction/run_state.h"
+#include "interaction/string_table.h"
+#include "interaction/user_interface.h"
 #include "platform/console_input.h"
 #include "platform/system.h"
 #include "platform/text.h"
 #include "ui/console/console_ui.h"
-#include "ui/front_end.h"
-#include "ui/string_table.h"
-#include "ui/user_interface.h"
+#include "ui/message_catalog.h"
 
 namespace {
 
@@ -124,9 +126,7 @@ bool ReadAnswer(char* line, int lineBytes) {
     return FinishAnswerLine(line, fgets(line, lineBytes, stdin) != nullptr);
 }
 
-}  // namespace
-
-void AppendLine(bool isError, const char* text) {
+void WriteLine(bool isError, const char* text) {
     char line[LOG_LINE_LIMIT + 1];
     TextCopyBounded(line, text, LOG_LINE_LIMIT);
     ShowSeparators(line);
@@ -143,28 +143,15 @@ void AppendLine(bool isError, const char* text) {
     WriteOut(isError ? stderr : stdout, line, length + 1);
 }
 
-void SetConsoleVerbosity(ConsoleVerbosity chosen) { verbosity = chosen; }
-
-void EndProgressLine() { EraseProgress(); }
-
-int FetchEnglishText(int id, char* buffer, int bufferBytes) {
-    const char* text = CompiledEnglishText(id);
-    if (text == nullptr || bufferBytes <= 0) {
-        if (bufferBytes > 0) buffer[0] = 0;
-        return 0;
-    }
-    int length = static_cast<int>(strlen(text));
-    if (length > bufferBytes - 1) length = bufferBytes - 1;
-    memcpy(buffer, text, length);
-    buffer[length] = 0;
-    return length;
+int FetchText(int id, char* buffer, int bufferBytes) {
+    return FetchTranslatedText(CompiledEnglishText(id), buffer, bufferBytes);
 }
 
-void PumpOneMessage() {
+void Pump() {
     // A console has no window messages; Ctrl-C ends the process through the default handler.
 }
 
-void SetProgress(uint64_t total, uint64_t done, uint64_t, uint64_t) {
+void DrawProgress(uint64_t total, uint64_t done) {
     const uint32_t now = TickCountMs();
     if (!progress.started) {
         progress.started = true;
@@ -188,14 +175,14 @@ void SetProgress(uint64_t total, uint64_t done, uint64_t, uint64_t) {
     progress.shownBytes = end - 1;
 }
 
-void FinishAfterFatalError() {
+void EndAfterFatalError() {
     EraseProgress();
-    g_installer.finished = true;
-    g_installer.extracting = false;
-    g_installer.fatalStop = true;
+    g_run.finished = true;
+    g_run.extracting = false;
+    g_run.fatalStop = true;
 }
 
-bool RunPasswordPrompt(const char* fileName, char* out) {
+bool AskPasswordOnTerminal(const char* fileName, char* out) {
     EraseProgress();
     if (!InputIsTerminal()) {
         fprintf(stderr, "%s is encrypted: give the password with -p\n", fileName);
@@ -203,10 +190,10 @@ bool RunPasswordPrompt(const char* fileName, char* out) {
     }
     fprintf(stderr, "Enter password for the encrypted file %s: ", fileName);
     fflush(stderr);
-    return ReadHiddenLine(out, PASSWORD_LIMIT);
+    return ReadHiddenLine(out, PASSWORD_BYTES);
 }
 
-ReplaceChoice RunReplacePrompt(const char* name, uint32_t, uint32_t) {
+ReplaceChoice AskReplaceOnTerminal(const char* name, uint32_t, uint32_t) {
     EraseProgress();
     for (;;) {
         fprintf(stderr, "%s exists. Replace it? [y]es, [n]o, [A]ll, n[e]ver, [r]ename, [q]uit: ", name);
@@ -227,7 +214,7 @@ ReplaceChoice RunReplacePrompt(const char* name, uint32_t, uint32_t) {
     }
 }
 
-bool RunRenamePrompt(char* name) {
+bool AskNewName(char* name) {
     fprintf(stderr, "New name for %s: ", name);
     char line[RENAME_LIMIT];
     if (!ReadAnswer(line, sizeof line) || line[0] == 0) return false;
@@ -235,7 +222,7 @@ bool RunRenamePrompt(char* name) {
     return true;
 }
 
-int AskNextVolume(char* volumeName) {
+int AskForNextVolume(char* volumeName) {
     EraseProgress();
     fprintf(stderr,
             "The next volume is required: %s\n"
@@ -251,7 +238,7 @@ int AskNextVolume(char* volumeName) {
     return 1;
 }
 
-bool AskRetryCancel(const char* text, const char* caption) {
+bool AskRetryOnTerminal(const char* text, const char* caption) {
     EraseProgress();
     fprintf(stderr, "%s: %s\n[r]etry or [c]ancel: ", caption, text);
     char line[16];
@@ -260,4 +247,29 @@ bool AskRetryCancel(const char* text, const char* caption) {
         return false;
     }
     return line[0] == 'r' || line[0] == 'R';
+}
+
+}  // namespace
+
+void SetConsoleVerbosity(ConsoleVerbosity chosen) {
+    verbosity = chosen;
+}
+
+void EndProgressLine() {
+    EraseProgress();
+}
+
+void InstallConsoleFrontEnd() {
+    FrontEnd frontEnd = {};
+    frontEnd.appendLine = WriteLine;
+    frontEnd.fetchText = FetchText;
+    frontEnd.pumpOneMessage = Pump;
+    frontEnd.setProgress = DrawProgress;
+    frontEnd.finishAfterFatalError = EndAfterFatalError;
+    frontEnd.runPasswordPrompt = AskPasswordOnTerminal;
+    frontEnd.runReplacePrompt = AskReplaceOnTerminal;
+    frontEnd.runRenamePrompt = AskNewName;
+    frontEnd.askNextVolume = AskForNextVolume;
+    frontEnd.askRetryCancel = AskRetryOnTerminal;
+    InstallFrontEnd(frontEnd);
 }

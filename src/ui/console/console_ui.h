@@ -11,6 +11,9 @@ enum class ConsoleVerbosity {
     Normal,  // every line, and the progress line on a terminal
 };
 
+// Makes the console kvo's front end (interaction/front_end.h).
+void InstallConsoleFrontEnd();
+
 void SetConsoleVerbosity(ConsoleVerbosity verbosity);
 
 // Erases the progress line if it is shown (before kvo writes on its own, and at the end).

@@ -4,11 +4,11 @@
 #include <cderr.h>
 #include <commdlg.h>
 
+#include "interaction/string_table.h"
+#include "interaction/user_interface.h"
 #include "platform/base.h"
 #include "platform/paths.h"
 #include "platform/text.h"
-#include "ui/string_table.h"
-#include "ui/user_interface.h"
 #include "ui/win32/system_libraries.h"
 
 namespace {

@@ -28,7 +28,7 @@ void TranslateWindowText(HWND window, const char* dialogName) {
 }  // namespace
 
 void LoadModuleCatalog(const char* fileName) {
-    ReadMessageBlock(g_messageCatalog, fileName);
+    ReadMessageBlock(g_messageCatalog, fileName, fileName);
     const bool rtlDialog = FindResourceA(nullptr, RTL_DIALOG, MAKEINTRESOURCEA(5)) != nullptr;
     DetectRightToLeft(g_messageCatalog, rtlDialog);
 }

@@ -3,7 +3,6 @@
 
 #include <richedit.h>
 
-#include "extract/installer_state.h"
 #include "platform/memory.h"
 #include "ui/win32/dialog_hook.h"
 #include "ui/win32/html_view.h"
@@ -16,7 +15,7 @@ constexpr LPARAM LICENSE_TEXT_LIMIT = 65536;
 struct LicenseDialogParams {
     HBITMAP logo;
     HtmlView* view;
-    void (*runLicensePhase)(HWND dialog);
+    char* (*runLicensePhase)(HWND dialog);
 };
 
 // Returns whether the dialog stays open for an answer.
@@ -27,16 +26,14 @@ bool InitializeDialog(HWND dialog, const LicenseDialogParams* params) {
     // Rich-edit settings; the template's plain EDIT ignores both messages.
     SendDlgItemMessageA(dialog, LICENSE_TEXT, EM_EXLIMITTEXT, 0, LICENSE_TEXT_LIMIT);
     SendDlgItemMessageA(dialog, LICENSE_TEXT, EM_SETBKGNDCOLOR, 0, GetSysColor(COLOR_BTNFACE));
-    params->runLicensePhase(dialog);
-    if (g_installer.licenseText == nullptr) {
+    char* licenseText = params->runLicensePhase(dialog);
+    if (licenseText == nullptr) {
         // No license text: nothing to accept.
         EndDialog(dialog, 1);
         return false;
     }
-    params->view->Show(GetModuleHandleA(nullptr), GetDlgItem(dialog, LICENSE_TEXT),
-                       g_installer.licenseText);
-    MemFree(g_installer.licenseText);
-    g_installer.licenseText = nullptr;
+    params->view->Show(GetModuleHandleA(nullptr), GetDlgItem(dialog, LICENSE_TEXT), licenseText);
+    MemFree(licenseText);
     return true;
 }
 
@@ -69,7 +66,7 @@ INT_PTR CALLBACK LicenseDialogProc(HWND dialog, UINT message, WPARAM wParam, LPA
 }  // namespace
 
 INT_PTR RunLicenseDialog(HWND owner, HBITMAP logo, HtmlView* view,
-                         void (*runLicensePhase)(HWND dialog)) {
+                         char* (*runLicensePhase)(HWND dialog)) {
     LicenseDialogParams params = {logo, view, runLicensePhase};
     return DialogBoxParamA(GetModuleHandleA(nullptr), DIALOG_NAME, owner, LicenseDialogProc,
                            reinterpret_cast<LPARAM>(&params));

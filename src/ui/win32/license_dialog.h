@@ -9,8 +9,8 @@ constexpr int LICENSE_TEXT = 101;
 constexpr int LICENSE_LOGO = 102;
 
 // Runs "LICENSEDLG" owned by owner. When it opens it shows logo (may be null) and calls
-// runLicensePhase, which sets the dialog's title and licenseText; the license text is shown
-// through view, and without one the dialog closes at once as accepted. Returns 1 for Accept, 0
-// for Decline.
+// runLicensePhase, which sets the dialog's title and returns the license text (MemAlloc'd, freed
+// by the dialog) or null; the license text is shown through view, and without one the dialog
+// closes at once as accepted. Returns 1 for Accept, 0 for Decline.
 INT_PTR RunLicenseDialog(HWND owner, HBITMAP logo, HtmlView* view,
-                         void (*runLicensePhase)(HWND dialog));
+                         char* (*runLicensePhase)(HWND dialog));

@@ -1,12 +1,13 @@
 // ui/win32/next_volume_prompt.cpp - "ASKNEXTVOL": the name of the volume that comes next.
 #include <windows.h>
 
-#include "extract/installer_state.h"
+#include "interaction/string_table.h"
+#include "interaction/user_interface.h"
 #include "platform/paths.h"
-#include "ui/string_table.h"
-#include "ui/user_interface.h"
 #include "ui/win32/browse_file.h"
+#include "ui/win32/dialog_front_end.h"
 #include "ui/win32/dialog_hook.h"
+#include "ui/win32/start_dialog.h"
 
 namespace {
 
@@ -55,10 +56,9 @@ INT_PTR CALLBACK NextVolumeDialogProc(HWND dialog, UINT message, WPARAM wParam, 
 
 }  // namespace
 
-int AskNextVolume(char* volumeName) {
-    return DialogBoxParamA(GetModuleHandleA(nullptr), DIALOG_NAME,
-                           static_cast<HWND>(g_installer.dialogWindow), NextVolumeDialogProc,
-                           reinterpret_cast<LPARAM>(volumeName)) == 1
+int ShowNextVolumePrompt(char* volumeName) {
+    return DialogBoxParamA(GetModuleHandleA(nullptr), DIALOG_NAME, g_startDialog.window,
+                           NextVolumeDialogProc, reinterpret_cast<LPARAM>(volumeName)) == 1
                ? 1
                : 0;
 }

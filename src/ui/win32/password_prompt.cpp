@@ -1,9 +1,11 @@
 // ui/win32/password_prompt.cpp - "GETPASSWORD1": the password for an encrypted file.
 #include <windows.h>
 
-#include "extract/installer_state.h"
-#include "ui/front_end.h"
+#include "crypt/key_setup.h"
+#include "interaction/front_end.h"
+#include "ui/win32/dialog_front_end.h"
 #include "ui/win32/dialog_hook.h"
+#include "ui/win32/start_dialog.h"
 
 namespace {
 
@@ -13,7 +15,7 @@ constexpr int FILE_NAME = 102;
 
 struct PasswordPromptParams {
     const char* fileName;
-    char* out;  // PASSWORD_LIMIT bytes
+    char* out;  // PASSWORD_BYTES bytes
 };
 
 INT_PTR CALLBACK PasswordDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -23,13 +25,13 @@ INT_PTR CALLBACK PasswordDialogProc(HWND dialog, UINT message, WPARAM wParam, LP
         SetWindowLongPtrA(dialog, DWLP_USER, lParam);
         SetDlgItemTextA(dialog, FILE_NAME,
                         reinterpret_cast<const PasswordPromptParams*>(lParam)->fileName);
-        SendDlgItemMessageA(dialog, PASSWORD_FIELD, EM_LIMITTEXT, PASSWORD_LIMIT - 1, 0);
+        SendDlgItemMessageA(dialog, PASSWORD_FIELD, EM_LIMITTEXT, PASSWORD_BYTES - 1, 0);
         return TRUE;
     case WM_COMMAND:
         if (LOWORD(wParam) == IDOK) {
             auto* params =
                 reinterpret_cast<PasswordPromptParams*>(GetWindowLongPtrA(dialog, DWLP_USER));
-            GetDlgItemTextA(dialog, PASSWORD_FIELD, params->out, PASSWORD_LIMIT);
+            GetDlgItemTextA(dialog, PASSWORD_FIELD, params->out, PASSWORD_BYTES);
             // The field's own copy of the typed text goes before the dialog is destroyed.
             SetDlgItemTextA(dialog, PASSWORD_FIELD, "");
             EndDialog(dialog, 1);
@@ -48,10 +50,9 @@ INT_PTR CALLBACK PasswordDialogProc(HWND dialog, UINT message, WPARAM wParam, LP
 
 }  // namespace
 
-bool RunPasswordPrompt(const char* fileName, char* out) {
+bool ShowPasswordPrompt(const char* fileName, char* out) {
     PasswordPromptParams params = {fileName, out};
     out[0] = '\0';
-    return DialogBoxParamA(GetModuleHandleA(nullptr), DIALOG_NAME,
-                           static_cast<HWND>(g_installer.dialogWindow), PasswordDialogProc,
-                           reinterpret_cast<LPARAM>(&params)) == 1;
+    return DialogBoxParamA(GetModuleHandleA(nullptr), DIALOG_NAME, g_startDialog.window,
+                           PasswordDialogProc, reinterpret_cast<LPARAM>(&params)) == 1;
 }

@@ -8,14 +8,15 @@
 
 #include <shellapi.h>
 
-#include "extract/installer_state.h"
+#include "interaction/front_end.h"
+#include "interaction/string_table.h"
+#include "interaction/user_interface.h"
 #include "platform/paths.h"
 #include "platform/text.h"
-#include "ui/front_end.h"
-#include "ui/string_table.h"
-#include "ui/user_interface.h"
+#include "ui/win32/dialog_front_end.h"
 #include "ui/win32/dialog_hook.h"
 #include "ui/win32/format_number.h"
+#include "ui/win32/start_dialog.h"
 
 namespace {
 
@@ -174,19 +175,18 @@ INT_PTR CALLBACK RenameDialogProc(HWND dialog, UINT message, WPARAM wParam, LPAR
 
 }  // namespace
 
-ReplaceChoice RunReplacePrompt(const char* name, uint32_t newSize, uint32_t newTime) {
+ReplaceChoice ShowReplacePrompt(const char* name, uint32_t newSize, uint32_t newTime) {
     const ArchivedFile archived = {name, newSize, newTime};
-    const INT_PTR result = DialogBoxParamA(GetModuleHandleA(nullptr), REPLACE_DIALOG,
-                                           static_cast<HWND>(g_installer.dialogWindow),
-                                           ReplaceDialogProc, reinterpret_cast<LPARAM>(&archived));
+    const INT_PTR result =
+        DialogBoxParamA(GetModuleHandleA(nullptr), REPLACE_DIALOG, g_startDialog.window,
+                        ReplaceDialogProc, reinterpret_cast<LPARAM>(&archived));
     if (result < static_cast<INT_PTR>(ReplaceChoice::Yes) ||
         result > static_cast<INT_PTR>(ReplaceChoice::NoToAll))
         return ReplaceChoice::NotShown;
     return static_cast<ReplaceChoice>(result);
 }
 
-bool RunRenamePrompt(char* name) {
-    return DialogBoxParamA(GetModuleHandleA(nullptr), RENAME_DIALOG,
-                           static_cast<HWND>(g_installer.dialogWindow), RenameDialogProc,
-                           reinterpret_cast<LPARAM>(name)) == 1;
+bool ShowRenamePrompt(char* name) {
+    return DialogBoxParamA(GetModuleHandleA(nullptr), RENAME_DIALOG, g_startDialog.window,
+                           RenameDialogProc, reinterpret_cast<LPARAM>(name)) == 1;
 }

@@ -17,14 +17,15 @@
 #include <commctrl.h>
 #include <richedit.h>
 
-#include "extract/installer_state.h"
+#include "interaction/front_end.h"
+#include "interaction/run_state.h"
+#include "interaction/string_table.h"
+#include "interaction/user_interface.h"
 #include "platform/memory.h"
 #include "platform/system.h"
 #include "platform/text.h"
-#include "ui/front_end.h"
-#include "ui/string_table.h"
-#include "ui/user_interface.h"
 #include "ui/win32/browse_folder.h"
+#include "ui/win32/dialog_front_end.h"
 #include "ui/win32/dialog_hook.h"
 #include "ui/win32/html_view.h"
 #include "ui/win32/system_libraries.h"
@@ -57,7 +58,7 @@ DWORD g_lastScreenUpdateMs;
 DWORD g_lastPumpMs;
 
 HWND TextWindow() {
-    return GetDlgItem(static_cast<HWND>(g_installer.dialogWindow), START_TEXT);
+    return GetDlgItem(g_startDialog.window, START_TEXT);
 }
 
 // Puts a rich-edit control in place of the template's EDIT: same place, one pixel larger each
@@ -83,8 +84,8 @@ void ReplaceTextWindow(HWND dialog) {
 }
 
 void InitializeDialog(HWND dialog) {
-    g_installer.dialogWindow = dialog;
-    g_installer.messageOwner = dialog;
+    g_startDialog.window = dialog;
+    g_startDialog.messageOwner = dialog;
     if (g_steps->icon != nullptr)
         SendMessageA(dialog, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(g_steps->icon));
     if (g_steps->logo != nullptr)
@@ -105,9 +106,9 @@ void InitializeDialog(HWND dialog) {
 void OnInstall(HWND dialog) {
     char destination[PATH_LIMIT];
     GetDlgItemTextA(dialog, START_DESTINATION, destination, PATH_LIMIT);
-    if (g_installer.finished) {
+    if (g_run.finished) {
         // The button reads "Close": after errors, or after a fatal error that ends the run.
-        if (g_installer.fatalStop) g_installer.stopState = STOP_CLOSED;
+        if (g_run.fatalStop) g_run.stopState = STOP_CLOSED;
         EndDialog(dialog, 1);
         return;
     }
@@ -115,12 +116,11 @@ void OnInstall(HWND dialog) {
 }
 
 void OnCancel(HWND dialog) {
-    if (g_installer.extracting && g_installer.stopState == STOP_NONE)
-        g_installer.stopState = STOP_REQUESTED;
+    if (g_run.extracting && g_run.stopState == STOP_NONE) g_run.stopState = STOP_REQUESTED;
     // With errors in the log a running Install only stops; it then offers "Close" so that the
     // log can be read.
-    if (!g_installer.extracting || g_installer.errorCount == 0) {
-        g_installer.stopState = STOP_CLOSED;
+    if (!g_run.extracting || g_run.errorCount == 0) {
+        g_run.stopState = STOP_CLOSED;
         EndDialog(dialog, 0);
     }
 }
@@ -163,6 +163,8 @@ INT_PTR CALLBACK StartDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARA
 }
 
 }  // namespace
+
+StartDialogState g_startDialog;
 
 INT_PTR RunStartDialog(const StartDialogSteps* steps) {
     g_steps = steps;
@@ -222,7 +224,7 @@ void DispatchOneMessage() {
     if (!PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) return;
     // The dialog's own keys (Enter, Escape, Tab) work only through the dialog manager; without it
     // a keyboard user could not press Cancel during extraction or Close after a fatal error.
-    HWND dialog = static_cast<HWND>(g_installer.dialogWindow);
+    HWND dialog = g_startDialog.window;
     if (dialog != nullptr && IsDialogMessageA(dialog, &message)) return;
     TranslateMessage(&message);
     DispatchMessageA(&message);
@@ -248,7 +250,7 @@ bool AddPendingLine(const char* text) {
 
 void ShowPendingOutput() {
     g_lastScreenUpdateMs = GetTickCount();
-    HWND dialog = static_cast<HWND>(g_installer.dialogWindow);
+    HWND dialog = g_startDialog.window;
     if (dialog != nullptr && g_pendingLogBytes > 0) WriteAtEnd(TextWindow(), false, g_pendingLog);
     g_pendingLogBytes = 0;
     if (dialog != nullptr && g_progressPending)
@@ -256,17 +258,17 @@ void ShowPendingOutput() {
     g_progressPending = false;
 }
 
-void AppendLine(bool isError, const char* text) {
-    if (g_installer.dialogWindow == nullptr) return;
+void ShowLogLine(bool isError, const char* text) {
+    if (g_startDialog.window == nullptr) return;
     const DWORD lastError = GetLastError();
-    if (!g_installer.textShown) {
+    if (!g_startDialog.textShown) {
         // The first line replaces the installer text: from now on the window holds the log.
         g_steps->startView->Close();
         HWND window = TextWindow();
         ShowWindow(window, SW_SHOW);
         SendMessageA(window, EM_SETSEL, 0, -1);
         SendMessageA(window, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(""));
-        g_installer.textShown = true;
+        g_startDialog.textShown = true;
     }
     if (isError || !AddPendingLine(text)) {
         ShowPendingOutput();
@@ -279,7 +281,7 @@ void AppendLine(bool isError, const char* text) {
     SetLastError(lastError);
 }
 
-void PumpOneMessage() {
+void PumpDialogMessage() {
     // The extraction calls this several times per file; a look into the queue is a round trip to
     // the window system, so it is taken at most every PUMP_INTERVAL_MS.
     const DWORD now = GetTickCount();
@@ -288,41 +290,40 @@ void PumpOneMessage() {
     DispatchOneMessage();
 }
 
-void SetProgress(uint64_t total, uint64_t done, uint64_t, uint64_t) {
-    if (g_installer.dialogWindow != nullptr) {
+void ShowProgress(uint64_t total, uint64_t done) {
+    if (g_startDialog.window != nullptr) {
         g_pendingPercent =
             ProgressPercent(static_cast<uint32_t>(done), static_cast<uint32_t>(total));
         g_progressPending = true;
         if (ScreenUpdateDue()) ShowPendingOutput();
     }
-    PumpOneMessage();
+    PumpDialogMessage();
 }
 
-void FinishAfterFatalError() {
-    HWND dialog = static_cast<HWND>(g_installer.dialogWindow);
+void EndAfterFatalError() {
+    HWND dialog = g_startDialog.window;
     ShowPendingOutput();
-    g_installer.finished = true;
+    g_run.finished = true;
     if (dialog != nullptr) {
         SetDlgItemTextA(dialog, IDOK, LoadText(MSG_CLOSE));
         // Install disabled the button for the extraction, which this error has cut short.
         EnableItem(dialog, IDOK, true);
     }
-    g_installer.extracting = false;
-    g_installer.fatalStop = true;
+    g_run.extracting = false;
+    g_run.fatalStop = true;
     if (dialog != nullptr) {
         // A silent run shows its log now; the user closes the dialog to end the run.
         ShowWindow(dialog, SW_SHOWNORMAL);
-        if (g_installer.scriptLength == 0 && !g_installer.textShown)
+        if (g_steps != nullptr && !g_steps->hasScript() && !g_startDialog.textShown)
             SendMessageA(dialog, WM_COMMAND, IDOK, 0);
         MSG waiting;
-        while (g_installer.stopState != STOP_CLOSED) {
+        while (g_run.stopState != STOP_CLOSED) {
             DispatchOneMessage();
             // Sleeps while the queue is empty instead of spinning until the user answers.
-            if (g_installer.stopState != STOP_CLOSED &&
+            if (g_run.stopState != STOP_CLOSED &&
                 !PeekMessageA(&waiting, nullptr, 0, 0, PM_NOREMOVE))
                 WaitMessage();
         }
     }
-    if (g_installer.tempMode && g_steps != nullptr && g_steps->removeTempFolder != nullptr)
-        g_steps->removeTempFolder();
+    if (g_steps != nullptr && g_steps->removeTempFolder != nullptr) g_steps->removeTempFolder();
 }

@@ -16,15 +16,25 @@ constexpr int START_TEXT = 103;
 constexpr int START_PROGRESS = 104;
 constexpr int START_LOGO = 105;
 
+// The window side of the run, shared with the module's driver and the prompts it owns.
+struct StartDialogState {
+    HWND window;        // the start dialog while it exists: owner of every prompt
+    HWND messageOwner;  // the start dialog, owner of the error message boxes
+    bool textShown;     // the text window holds the log, no longer the installer text
+};
+
+extern StartDialogState g_startDialog;
+
 struct StartDialogSteps {
     HICON icon;           // the dialog's large icon, or null
+    bool (*hasScript)();  // whether the archive has an installer script (known once it is read)
     HBITMAP logo;         // the picture at the left, or null
     HtmlView* startView;  // shows the installer text over the text window
     // The run's work when the dialog opens (its controls are ready; it is not yet visible).
     void (*initialize)(HWND dialog);
     // The Install command with the destination as typed (PATH_LIMIT bytes).
     void (*install)(HWND dialog, char* destination);
-    // Removes a temporary destination after a fatal error; may be null.
+    // Removes the temporary destination, if the run made one, after a fatal error; may be null.
     void (*removeTempFolder)();
 };
 

@@ -15,7 +15,7 @@
 
 #include "archive/archive_reader.h"
 #include "crypt/crc32.h"
-#include "extract/error_report.h"
+#include "interaction/error_report.h"
 #include "support/scripted_ui.h"
 #include "unit/platform/temp_folder.h"
 

@@ -128,10 +128,11 @@ TEST(CliOptions, ExtractEncryptAndSetupOptions) {
         std::string module;
     } cases[] = {
         {{"x", "a.kvo"}, "", ReplacePolicy::Ask, false, "", false, false, ""},
-        {{"x", "-o-", "a.kvo", "out/dir"}, "out/dir", ReplacePolicy::Never, false, "", false, false, ""},
-        {{"x", "a.kvo", "-o+", "-pSecret word"}, "", ReplacePolicy::All, true, "Secret word", false,
+        {{"x", "-o-", "a.kvo", "out/dir"}, "out/dir", ReplacePolicy::SkipExisting, false, "", false,
          false, ""},
-        {{"x", "-o-", "-y", "a.kvo"}, "", ReplacePolicy::All, false, "", false, false, ""},
+        {{"x", "a.kvo", "-o+", "-pSecret word"}, "", ReplacePolicy::ReplaceAll, true, "Secret word",
+         false, false, ""},
+        {{"x", "-o-", "-y", "a.kvo"}, "", ReplacePolicy::ReplaceAll, false, "", false, false, ""},
         {{"t", "-p", "a.kvo"}, "", ReplacePolicy::Ask, true, "", false, false, ""},
         {{"l", "-pä€", "a.kvo"}, "", ReplacePolicy::Ask, true, "ä€", false, false, ""},
         {{"a", "-hpx", "o.kvo", "f"}, "", ReplacePolicy::Ask, true, "x", true, false, ""},

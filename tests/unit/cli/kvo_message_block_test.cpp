@@ -9,8 +9,8 @@
 
 #include "archive/format.h"
 #include "cli/commands/dialog_texts.h"
+#include "interaction/string_table.h"
 #include "ui/message_catalog.h"
-#include "ui/string_table.h"
 #include "unit/cli/kvo_run.h"
 #include "unit/platform/temp_folder.h"
 

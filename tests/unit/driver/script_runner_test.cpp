@@ -116,18 +116,19 @@ TEST_F(ScriptRunnerTest, SilentKeepsCommandLineModeAndTakesDigits) {
 TEST_F(ScriptRunnerTest, OverwriteByFirstCharacter) {
     struct Case {
         const char* script;
-        bool overwriteAll, skipExisting;
+        ReplacePolicy policy;
     } cases[] = {
-        {"Overwrite\n", true, false},    {"Overwrite=1\n", true, false},
-        {"Overwrite=0\n", false, false}, {"Overwrite=2\n", false, true},
-        {"Overwrite=9\n", true, true},  // no change from the state set below
+        {"Overwrite\n", ReplacePolicy::ReplaceAll},
+        {"Overwrite=1\n", ReplacePolicy::ReplaceAll},
+        {"Overwrite=0\n", ReplacePolicy::Ask},
+        {"Overwrite=2\n", ReplacePolicy::SkipExisting},
+        {"Overwrite=9\n", ReplacePolicy::SkipExisting},  // no change from the state set below
     };
     for (const Case& c : cases) {
         ResetState();
-        g_installer.overwriteAll = g_installer.skipExisting = true;
+        g_installer.replacePolicy = ReplacePolicy::SkipExisting;
         RunScript(RecordingHost(), nullptr, c.script, PhaseFinal);
-        EXPECT_EQ(g_installer.overwriteAll, c.overwriteAll) << c.script;
-        EXPECT_EQ(g_installer.skipExisting, c.skipExisting) << c.script;
+        EXPECT_EQ(g_installer.replacePolicy, c.policy) << c.script;
     }
 }
 

@@ -14,8 +14,8 @@
 
 #include "archive/format.h"
 #include "crypt/crc32.h"
-#include "extract/error_report.h"
 #include "extract/extraction.h"
+#include "interaction/error_report.h"
 #include "pack/archive_headers.h"
 #include "support/scripted_ui.h"
 
@@ -103,12 +103,12 @@ protected:
     }
 
     // Writes the archive beside the destination and extracts it; returns the exit code.
-    int Extract(const std::vector<uint8_t>& archive) {
+    int Extract(const std::vector<uint8_t>& archive, ReplacePolicy replace = ReplacePolicy::Ask) {
         fs::path path = root / "test.kvo";
         FILE* file = fopen(path.string().c_str(), "wb");
         fwrite(archive.data(), 1, archive.size(), file);
         fclose(file);
-        RunExtraction(path.string().c_str(), nullptr);
+        RunExtraction(path.string().c_str(), nullptr, replace);
         return static_cast<int>(g_errorReport.exitCode);
     }
 

@@ -4,7 +4,7 @@
 #include <chrono>
 #include <thread>
 
-#include "extract/installer_state.h"
+#include "interaction/run_state.h"
 #include "extraction_fixture.h"
 
 namespace {
@@ -125,6 +125,7 @@ struct ReplaceCase {
     std::string keptContent;     // of the existing dest/dir/a.txt afterwards
     const char* renamedPath;     // where the archived file went instead, or null
     int exitCode;                // 1 when nothing was extracted
+    ReplacePolicy policy = ReplacePolicy::Ask;  // the run's policy, which may answer instead
 };
 
 class ReplaceTest : public ExtractionTest, public ::testing::WithParamInterface<ReplaceCase> {};
@@ -138,8 +139,9 @@ TEST_P(ReplaceTest, AnswerDecidesWhatIsWritten) {
     for (ReplaceChoice answer : c.answers) TheUi().replaceAnswers.push_back(answer);
     for (const std::string& name : c.renames) TheUi().renameAnswers.push_back(name);
     auto archive = ArchiveBuilder().File("dir\\a.txt", "new").Finish();
-    EXPECT_EQ(Extract(archive), c.exitCode);
+    EXPECT_EQ(Extract(archive, c.policy), c.exitCode);
     EXPECT_EQ(Read("dir/a.txt"), c.keptContent);
+    EXPECT_EQ(TheUi().replacePrompts.size(), c.answers.size());
     if (c.renamedPath != nullptr) {
         EXPECT_EQ(Read(c.renamedPath), "new");
     }
@@ -154,7 +156,10 @@ INSTANTIATE_TEST_SUITE_P(
                       ReplaceCase{"RenameIntoOtherFolder", {ReplaceChoice::Rename}, {"other\\c.txt"}, "old",
                                   "other/c.txt", 0},
                       ReplaceCase{"RenameCannotLeave", {ReplaceChoice::Rename}, {"..\\..\\up.txt"}, "old",
-                                  "dir/up.txt", 0}),
+                                  "dir/up.txt", 0},
+                      ReplaceCase{"PolicyReplaceAll", {}, {}, "new", nullptr, 0, ReplacePolicy::ReplaceAll},
+                      ReplaceCase{"PolicySkipExisting", {}, {}, "old", nullptr, 1,
+                                  ReplacePolicy::SkipExisting}),
     [](const ::testing::TestParamInfo<ReplaceCase>& param) { return std::string(param.param.title); });
 
 TEST_F(ExtractionTest, YesToAllIsAskedOnceAndReplacesReadOnlyFiles) {
@@ -211,7 +216,7 @@ TEST_F(ExtractionTest, CancelDuringAWriteLeavesNoPartialFile) {
             // Cancel is pressed once the copy has begun; the poll notices it past its grace time.
             static int pumps = 0;
             TheUi().onPump = [] {
-                if (++pumps >= 2) g_installer.stopState = STOP_REQUESTED;
+                if (++pumps >= 2) g_run.stopState = STOP_REQUESTED;
                 std::this_thread::sleep_for(std::chrono::milliseconds(30));
             };
             Extract(archive);
@@ -265,7 +270,7 @@ TEST_F(ExtractionTest, CancelledPasswordPromptEndsTheArchiveWithWrongPassword) {
     EXPECT_EQ(Extract(archive), 1);  // nothing extracted
     EXPECT_EQ(TheUi().passwordPrompts, Names{"secret.txt"});
     EXPECT_EQ(Errors(), Names{"Wrong password for secret.txt"});
-    EXPECT_EQ(g_installer.errorCount, 2);  // the report counts twice
+    EXPECT_EQ(g_run.errorCount, 2);  // the report counts twice
     EXPECT_EQ(Tree(), Names{"dest"});
 }
 
@@ -276,7 +281,7 @@ TEST_F(ExtractionTest, ArchiveThatGoesOnInAnotherVolumeEndsWithAWarning) {
 }
 
 TEST_F(ExtractionTest, MissingArchiveIsAnOpenFailure) {
-    RunExtraction((root / "absent.kvo").string().c_str(), nullptr);
+    RunExtraction((root / "absent.kvo").string().c_str(), nullptr, ReplacePolicy::Ask);
     EXPECT_EQ(static_cast<int>(g_errorReport.exitCode), 6);
     ASSERT_EQ(Errors().size(), 1u);
     EXPECT_NE(Errors()[0].find("Cannot open"), std::string::npos);

@@ -11,8 +11,8 @@
 #include <memory>
 #include <random>
 
-#include "extract/installer_state.h"
 #include "extraction_fixture.h"
+#include "interaction/run_state.h"
 #include "pack/archive_writer.h"
 #include "pack/lz_encoder.h"
 #include "platform/disk_file.h"
@@ -171,7 +171,6 @@ protected:
     // cancels the run: replace existing files, and the password where one is asked.
     int ExtractFresh(const std::vector<std::vector<uint8_t>>& volumes) {
         ResetRun();
-        g_installer.overwriteAll = true;
         TheUi().passwordAnswers.push_back(std::string("pw"));
         fs::current_path(root);  // Windows cannot remove the current folder
         fs::remove_all(root / "dest");
@@ -182,7 +181,8 @@ protected:
                 .write(reinterpret_cast<const char*>(volumes[i].data()),
                        static_cast<std::streamsize>(volumes[i].size()));
         }
-        RunExtraction((root / VolumeName(0, volumes.size())).string().c_str(), nullptr);
+        RunExtraction((root / VolumeName(0, volumes.size())).string().c_str(), nullptr,
+                      ReplacePolicy::ReplaceAll);
         return static_cast<int>(g_errorReport.exitCode);
     }
 };

@@ -66,7 +66,7 @@ protected:
     }
 
     int ExtractSet(const std::string& first) {
-        RunExtraction((root / first).string().c_str(), nullptr);
+        RunExtraction((root / first).string().c_str(), nullptr, ReplacePolicy::Ask);
         return static_cast<int>(g_errorReport.exitCode);
     }
 

@@ -10,8 +10,9 @@
 #include <string>
 
 #include "archive/format.h"
-#include "ui/string_table.h"
-#include "ui/user_interface.h"
+#include "interaction/string_table.h"
+#include "interaction/user_interface.h"
+#include "support/scripted_ui.h"
 #include "unit/platform/temp_folder.h"
 
 namespace {
@@ -250,6 +251,7 @@ TEST(MessageCatalogTest, ScaledDialogAndChildrenFollowTheIntegerArithmetic) {
 }
 
 TEST(MessageCatalogTest, LoadTextTranslatesStringTableTextsAndCutsThemTo255) {
+    ResetRun();  // the scripted front end, which translates as every front end does
     BlockFile(100)
         .Put(100, Marker() +
                       "\n28968711=\"Schlie\xdf"

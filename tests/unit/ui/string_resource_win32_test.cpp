@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "ui/string_table.h"
+#include "interaction/string_table.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "ui/string_table.h"
-#include "ui/user_interface.h"
+#include "interaction/string_table.h"
+#include "interaction/user_interface.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
-// ui/load_text.cpp - LoadText: string-table texts, translated, in a ring of eight buffers.
+// interaction/load_text.cpp - LoadText: string-table texts, translated, in a ring of eight
+// buffers.
 //
 // Callers hold a returned text while they load a few more (a message and its caption, the six
 // lines of the default text), so each call takes the next of eight buffers instead of one static.
 #include <cstring>
 
-#include "ui/front_end.h"
-#include "ui/message_catalog.h"
-#include "ui/string_table.h"
-#include "ui/user_interface.h"
+#include "interaction/front_end.h"
+#include "interaction/string_table.h"
+#include "interaction/user_interface.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ const char* LoadText(int id) {
     ringIndex = (ringIndex + 1) % RING_SIZE;
     char* buffer = ringBuffers[ringIndex];
     memset(buffer, 0, STRING_TEXT_LIMIT);
-    FetchEnglishText(id, buffer, STRING_TEXT_LIMIT);
-    Translate(g_messageCatalog, buffer, buffer, STRING_TEXT_LIMIT, nullptr, TextKind::String);
+    const FrontEnd& frontEnd = CurrentFrontEnd();
+    if (frontEnd.fetchText != nullptr) frontEnd.fetchText(id, buffer, STRING_TEXT_LIMIT);
     return buffer;
 }

@@ -1,5 +1,6 @@
-// ui/string_table.cpp - the string table compiled into programs that have no string resource.
-#include "ui/string_table.h"
+// interaction/string_table.cpp - the string table compiled into programs that have no string
+// resource.
+#include "interaction/string_table.h"
 
 namespace {
 

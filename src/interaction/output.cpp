@@ -1,15 +1,16 @@
-// ui/output.cpp - the log lines of the run: normal lines, error lines and file announcements.
+// interaction/output.cpp - the log lines of the run: normal lines, error lines and file
+// announcements.
 //
 // Error lines are counted in errorCount whatever the front end shows. LogMessage, the engine's
 // error channel, falls silent once a stop was requested, so that a cancelled run does not end
 // with a cascade of follow-up errors; ShowError still writes (the out-of-memory report uses it).
 #include <cstdarg>
 
-#include "extract/installer_state.h"
+#include "interaction/front_end.h"
+#include "interaction/run_state.h"
+#include "interaction/string_table.h"
+#include "interaction/user_interface.h"
 #include "platform/text.h"
-#include "ui/front_end.h"
-#include "ui/string_table.h"
-#include "ui/user_interface.h"
 
 namespace {
 
@@ -19,9 +20,14 @@ void FormatLine(char* line, const char* format, va_list args) {
     FormatTextList(line, format, args);
 }
 
+void AppendLine(bool isError, const char* text) {
+    const FrontEnd& frontEnd = CurrentFrontEnd();
+    if (frontEnd.appendLine != nullptr) frontEnd.appendLine(isError, text);
+}
+
 void WriteErrorLine(const char* text) {
     AppendLine(true, text);
-    ++g_installer.errorCount;
+    ++g_run.errorCount;
 }
 
 }  // namespace
@@ -41,7 +47,7 @@ void ShowLine(const char* text) {
 
 void ShowError(const char* format, ...) {
     if (format == nullptr) {
-        ++g_installer.errorCount;
+        ++g_run.errorCount;
         return;
     }
     if (format[0] == 0) return;
@@ -54,7 +60,7 @@ void ShowError(const char* format, ...) {
 }
 
 void LogMessage(const char* format, ...) {
-    if (g_installer.stopState != STOP_NONE || format == nullptr || format[0] == 0) return;
+    if (g_run.stopState != STOP_NONE || format == nullptr || format[0] == 0) return;
     char line[LOG_LINE_LIMIT];
     va_list args;
     va_start(args, format);
@@ -66,7 +72,7 @@ void LogMessage(const char* format, ...) {
 bool AnnounceFile(const char* name, bool skipping) {
     ShowMessage(LoadText(skipping ? MSG_SKIPPING : MSG_EXTRACTING), name);
     PumpOneMessage();
-    return g_installer.stopState == STOP_NONE;
+    return g_run.stopState == STOP_NONE;
 }
 
 uint32_t ProgressPercent(uint32_t done, uint32_t total) {

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "extract/installer_state.h"
+#include "interaction/run_state.h"
 #include "support/scripted_ui.h"
-#include "ui/user_interface.h"
+#include "interaction/user_interface.h"
 
 namespace {
 
@@ -23,24 +23,24 @@ TEST_F(OutputTest, ShowErrorCountsEveryErrorLineAndANullFormat) {
     const char* empty = "";
     ShowError(empty);    // neither
     EXPECT_EQ(TheUi().Texts(LineKind::Error), Lines{"Cannot open a.kvo"});
-    EXPECT_EQ(g_installer.errorCount, 2);
+    EXPECT_EQ(g_run.errorCount, 2);
 }
 
 TEST_F(OutputTest, LogMessageFallsSilentOnceAStopWasRequested) {
     LogMessage("CRC failed in %s", "one.txt");
-    g_installer.stopState = STOP_REQUESTED;
+    g_run.stopState = STOP_REQUESTED;
     LogMessage("CRC failed in %s", "two.txt");
-    g_installer.stopState = STOP_CLOSED;
+    g_run.stopState = STOP_CLOSED;
     LogMessage("CRC failed in %s", "three.txt");
     EXPECT_EQ(TheUi().Texts(LineKind::Error), Lines{"CRC failed in one.txt"});
-    EXPECT_EQ(g_installer.errorCount, 1);
+    EXPECT_EQ(g_run.errorCount, 1);
 }
 
 TEST_F(OutputTest, NormalLinesAreNotCountedAndShowLineKeepsPercentSigns) {
     ShowMessage("%d%% of %s", 50, "x");
     ShowLine("100% done %s %d");
     EXPECT_EQ(TheUi().Texts(LineKind::Normal), (Lines{"50% of x", "100% done %s %d"}));
-    EXPECT_EQ(g_installer.errorCount, 0);
+    EXPECT_EQ(g_run.errorCount, 0);
 }
 
 TEST_F(OutputTest, FormattedLinesAreCutTo1023Bytes) {
@@ -55,7 +55,7 @@ TEST_F(OutputTest, FormattedLinesAreCutTo1023Bytes) {
 TEST_F(OutputTest, AnnounceFileWritesTheLinePumpsAndTellsWhetherToGoOn) {
     EXPECT_TRUE(AnnounceFile("docs\\a.txt", false));
     // A Cancel press handled while the announcement pumps stops the caller at once.
-    TheUi().onPump = [] { g_installer.stopState = STOP_REQUESTED; };
+    TheUi().onPump = [] { g_run.stopState = STOP_REQUESTED; };
     EXPECT_FALSE(AnnounceFile("b.txt", true));
     EXPECT_EQ(TheUi().Texts(LineKind::Normal), (Lines{"Extracting docs\\a.txt", "Skipping b.txt"}));
     EXPECT_EQ(TheUi().pumpCount, 2);

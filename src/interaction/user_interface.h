@@ -1,11 +1,12 @@
-// ui/user_interface.h - the functions through which the engine talks to the user.
+// interaction/user_interface.h - the functions through which the engine talks to the user.
 //
-// Every program links exactly one front end: the module's dialogs (ui/win32), the console of kvo
-// (ui/console), or the scripted one of the tests (tests/support/scripted_ui). The line and prompt
-// policy that does not depend on the front end (error counting, the stop rule of LogMessage, the
-// password kept for the run, the "to all" answers) is shared in ui/; a front end supplies only the
-// primitives of ui/front_end.h. Formats are printf-style with the subset that wsprintf also knows
-// (%s, %d, %u, %x with width and zero padding); a formatted line is cut at LOG_LINE_LIMIT - 1 bytes.
+// Every program installs one front end (interaction/front_end.h): the module's dialogs
+// (ui/win32), the console of kvo (ui/console), or the scripted one of the tests
+// (tests/support/scripted_ui). The line and prompt policy that does not depend on the front end
+// (error counting, the stop rule of LogMessage, the password kept for the run, the "to all"
+// answers) is defined here once, on top of the front end's primitives. Formats are printf-style
+// with the subset that wsprintf also knows (%s, %d, %u, %x with width and zero padding); a
+// formatted line is cut at LOG_LINE_LIMIT - 1 bytes.
 #pragma once
 
 #include <cstdint>
@@ -41,6 +42,14 @@ void FinishAfterFatalError();
 
 // ---- Prompts ---------------------------------------------------------------------------------
 
+// What to do with an output file that exists already; the "to all" answers of the replace prompt
+// change it for the rest of the run.
+enum class ReplacePolicy : char {
+    Ask,           // show the replace prompt
+    ReplaceAll,    // replace without asking
+    SkipExisting,  // keep the existing file without asking
+};
+
 // The answer AskReplace leaves for its caller.
 enum class ReplaceAnswer : char {
     Yes = 'Y',     // replace the existing file
@@ -49,21 +58,25 @@ enum class ReplaceAnswer : char {
     Cancel = 'C',  // cancel the extraction (stopState is set)
 };
 
-// The password for an encrypted file, asked once per run and kept. out holds PASSWORD_LIMIT
+// The password for an encrypted file, asked once per run and kept. out holds PASSWORD_BYTES
 // bytes. False when out is empty: cancelled (the run then stops) or an empty entry.
 bool AskPassword(char* out, const char* fileName);
+// Overwrites the kept password with zero bytes.
+void WipeKeptPassword();
 // volumeName (PATH_LIMIT bytes, in and out) may be edited by the user. 1 for OK, 0 for Cancel.
 int AskNextVolume(char* volumeName);
 // Asks whether the existing file name (PATH_LIMIT bytes) is to be replaced by the archived one of
-// newSize bytes, modified at newTime (DOS date in the high 16 bits, time in the low 16 bits).
-// *answer is left as it was when the prompt cannot be shown; returns *answer.
-ReplaceAnswer AskReplace(ReplaceAnswer* answer, char* name, uint32_t newSize, uint32_t newTime);
+// newSize bytes, modified at newTime (DOS date in the high 16 bits, time in the low 16 bits), or
+// answers by *policy without asking. *answer is left as it was when the prompt cannot be shown;
+// returns *answer.
+ReplaceAnswer AskReplace(ReplacePolicy* policy, ReplaceAnswer* answer, char* name, uint32_t newSize,
+                         uint32_t newTime);
 // A warning box owned by messageOwner with the buttons Retry and Cancel; true for Retry. The
 // thread's last-error value is the same after it as before.
 bool AskRetryCancel(const char* text, const char* caption);
 
 // ---- Texts -----------------------------------------------------------------------------------
 
-// The text of string id (ui/string_table.h), translated, in one of 8 rotating 256-byte buffers;
-// valid until seven further calls. Unknown ids give "".
+// The text of string id (interaction/string_table.h), translated, in one of 8 rotating 256-byte
+// buffers; valid until seven further calls. Unknown ids give "".
 const char* LoadText(int id);

@@ -5,11 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "extract/installer_state.h"
+#include "crypt/key_setup.h"
+#include "interaction/run_state.h"
+#include "interaction/user_interface.h"
 #include "platform/disk_file.h"
 #include "platform/file_system.h"
 #include "support/scripted_ui.h"
-#include "ui/user_interface.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ protected:
 
 TEST_F(PromptTest, PasswordIsAskedOnceAndReusedForLaterFiles) {
     TheUi().passwordAnswers = {std::string("secret")};
-    char out[PASSWORD_LIMIT];
+    char out[PASSWORD_BYTES];
     EXPECT_TRUE(AskPassword(out, "a.bin"));
     EXPECT_STREQ(out, "secret");
     EXPECT_TRUE(AskPassword(out, "b.bin"));
@@ -32,9 +33,9 @@ TEST_F(PromptTest, PasswordIsAskedOnceAndReusedForLaterFiles) {
 
 TEST_F(PromptTest, EmptyPasswordFailsThisFileAndTheNextOneAsksAgain) {
     TheUi().passwordAnswers = {std::string(), std::string("pw")};
-    char out[PASSWORD_LIMIT];
+    char out[PASSWORD_BYTES];
     EXPECT_FALSE(AskPassword(out, "a.bin"));
-    EXPECT_EQ(g_installer.stopState, STOP_NONE);
+    EXPECT_EQ(g_run.stopState, STOP_NONE);
     EXPECT_TRUE(AskPassword(out, "b.bin"));
     EXPECT_STREQ(out, "pw");
     EXPECT_EQ(TheUi().passwordPrompts, (Names{"a.bin", "b.bin"}));
@@ -42,40 +43,44 @@ TEST_F(PromptTest, EmptyPasswordFailsThisFileAndTheNextOneAsksAgain) {
 
 TEST_F(PromptTest, CancelledPasswordRequestsTheStop) {
     TheUi().passwordAnswers = {std::nullopt};
-    char out[PASSWORD_LIMIT] = "stale";
+    char out[PASSWORD_BYTES] = "stale";
     EXPECT_FALSE(AskPassword(out, "a.bin"));
     EXPECT_STREQ(out, "");
-    EXPECT_EQ(g_installer.stopState, STOP_REQUESTED);
+    EXPECT_EQ(g_run.stopState, STOP_REQUESTED);
 }
 
 TEST_F(PromptTest, OverlongPasswordIsCutTo127Bytes) {
     TheUi().passwordAnswers = {std::string(300, 'p')};
-    char out[PASSWORD_LIMIT];
+    char out[PASSWORD_BYTES];
     EXPECT_TRUE(AskPassword(out, "a.bin"));
     EXPECT_EQ(strlen(out), 127u);
-    EXPECT_EQ(strlen(g_installer.password), 127u);
+    EXPECT_TRUE(AskPassword(out, "b.bin"));  // the kept password, cut the same way
+    EXPECT_EQ(strlen(out), 127u);
 }
 
-ReplaceAnswer Ask(const char* fileName) {
+ReplaceAnswer Ask(ReplacePolicy& policy, const char* fileName) {
     char name[PATH_LIMIT];
     strcpy(name, fileName);
     ReplaceAnswer answer = ReplaceAnswer::Yes;
-    return AskReplace(&answer, name, 10, 0);
+    return AskReplace(&policy, &answer, name, 10, 0);
 }
 
 TEST_F(PromptTest, ToAllAnswersHoldForTheRestOfTheRun) {
     TheUi().replaceAnswers = {ReplaceChoice::No, ReplaceChoice::YesToAll};
-    EXPECT_EQ(Ask("1.txt"), ReplaceAnswer::No);
-    EXPECT_EQ(Ask("2.txt"), ReplaceAnswer::Yes);
-    EXPECT_EQ(Ask("3.txt"), ReplaceAnswer::Yes);
+    ReplacePolicy policy = ReplacePolicy::Ask;
+    EXPECT_EQ(Ask(policy, "1.txt"), ReplaceAnswer::No);
+    EXPECT_EQ(Ask(policy, "2.txt"), ReplaceAnswer::Yes);
+    EXPECT_EQ(Ask(policy, "3.txt"), ReplaceAnswer::Yes);
     EXPECT_EQ(TheUi().replacePrompts, (Names{"1.txt", "2.txt"}));
+    EXPECT_EQ(policy, ReplacePolicy::ReplaceAll);
 
     ResetRun();
     TheUi().replaceAnswers = {ReplaceChoice::NoToAll};
-    EXPECT_EQ(Ask("1.txt"), ReplaceAnswer::No);
-    EXPECT_EQ(Ask("2.txt"), ReplaceAnswer::No);
+    policy = ReplacePolicy::Ask;
+    EXPECT_EQ(Ask(policy, "1.txt"), ReplaceAnswer::No);
+    EXPECT_EQ(Ask(policy, "2.txt"), ReplaceAnswer::No);
     EXPECT_EQ(TheUi().replacePrompts, Names{"1.txt"});
-    EXPECT_TRUE(g_installer.skipExisting);
+    EXPECT_EQ(policy, ReplacePolicy::SkipExisting);
 }
 
 TEST_F(PromptTest, CancelledRenameAsksAgainAndARenameGivesTheNewName) {
@@ -83,7 +88,8 @@ TEST_F(PromptTest, CancelledRenameAsksAgainAndARenameGivesTheNewName) {
     TheUi().renameAnswers = {std::nullopt, std::string(100, 'r')};
     char name[PATH_LIMIT] = "old.txt";
     ReplaceAnswer answer = ReplaceAnswer::No;
-    EXPECT_EQ(AskReplace(&answer, name, 0, 0), ReplaceAnswer::Rename);
+    ReplacePolicy policy = ReplacePolicy::Ask;
+    EXPECT_EQ(AskReplace(&policy, &answer, name, 0, 0), ReplaceAnswer::Rename);
     EXPECT_EQ(answer, ReplaceAnswer::Rename);
     EXPECT_EQ(std::string(name), std::string(79, 'r'));  // the rename field holds 79 characters
     EXPECT_EQ(TheUi().replacePrompts, (Names{"old.txt", "old.txt"}));
@@ -91,12 +97,13 @@ TEST_F(PromptTest, CancelledRenameAsksAgainAndARenameGivesTheNewName) {
 
 TEST_F(PromptTest, CancelRequestsTheStopAndAnUnshownPromptLeavesTheAnswer) {
     TheUi().replaceAnswers = {ReplaceChoice::Cancel, ReplaceChoice::NotShown};
-    EXPECT_EQ(Ask("a.txt"), ReplaceAnswer::Cancel);
-    EXPECT_EQ(g_installer.stopState, STOP_REQUESTED);
+    ReplacePolicy policy = ReplacePolicy::Ask;
+    EXPECT_EQ(Ask(policy, "a.txt"), ReplaceAnswer::Cancel);
+    EXPECT_EQ(g_run.stopState, STOP_REQUESTED);
 
     char name[PATH_LIMIT] = "b.txt";
     ReplaceAnswer answer = ReplaceAnswer::No;
-    EXPECT_EQ(AskReplace(&answer, name, 0, 0), ReplaceAnswer::No);
+    EXPECT_EQ(AskReplace(&policy, &answer, name, 0, 0), ReplaceAnswer::No);
 }
 
 TEST_F(PromptTest, ReplacingClearsTheReadOnlyAttributeOfTheExistingFile) {
@@ -111,7 +118,8 @@ TEST_F(PromptTest, ReplacingClearsTheReadOnlyAttributeOfTheExistingFile) {
     ASSERT_TRUE(SetAttributesByName(path, nullptr, ATTRIBUTE_READONLY));
     ASSERT_NE(GetAttributesByName(path, nullptr) & ATTRIBUTE_READONLY, 0u);
     TheUi().replaceAnswers = {ReplaceChoice::Yes};
-    EXPECT_EQ(Ask(path), ReplaceAnswer::Yes);
+    ReplacePolicy policy = ReplacePolicy::Ask;
+    EXPECT_EQ(Ask(policy, path), ReplaceAnswer::Yes);
     EXPECT_EQ(GetAttributesByName(path, nullptr) & ATTRIBUTE_READONLY, 0u);
     DeleteByName(path, nullptr);
 }

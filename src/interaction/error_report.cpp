@@ -1,16 +1,15 @@
-// extract/error_report.cpp - the error report: exit-code priorities, the reports of failed file
-// operations, the fatal-error exit and the user-break poll.
-#include "extract/error_report.h"
+// interaction/error_report.cpp - the error report: exit-code priorities, the reports of failed
+// file operations, the fatal-error exit and the user-break poll.
+#include "interaction/error_report.h"
 
 #include <cstdlib>
 
-#include "extract/installer_state.h"
+#include "interaction/run_state.h"
+#include "interaction/string_table.h"
+#include "interaction/user_interface.h"
 #include "platform/disk_file.h"
-#include "platform/fault_report.h"
 #include "platform/system.h"
 #include "platform/text.h"
-#include "ui/string_table.h"
-#include "ui/user_interface.h"
 
 ErrorReport g_errorReport;
 
@@ -45,46 +44,8 @@ void Terminate(ExitCode code) {
     g_errorReport.RecordCode(code);
     CloseAllOpenFiles();
     FinishAfterFatalError();
-    WipePassword();
+    WipeKeptPassword();
     std::exit(static_cast<int>(code));
-}
-
-void ReportOutOfMemory() {
-    // Writing the message may itself need memory; a failure there must not loop back here.
-    static bool reporting;
-    if (!reporting) {
-        reporting = true;
-        // ShowError, not LogMessage: this message appears even after a stop request.
-        ShowError("%s", LoadText(MSG_NOT_ENOUGH_MEMORY));
-    }
-    Terminate(ExitCode::NoMemory);
-}
-
-void ReportOpenError(const char* fileName) {
-    LogMessage(LoadText(MSG_CANNOT_OPEN), fileName);
-}
-
-void ReportCreateError(const char* fileName) {
-    LogMessage(LoadText(MSG_CANNOT_CREATE), fileName);
-}
-
-void ReportReadError(const char* fileName) {
-    LogMessage(LoadText(MSG_READ_ERROR), fileName);
-    Terminate(ExitCode::Fatal);
-}
-
-void ReportWriteError(const char* fileName) {
-    LogMessage(LoadText(MSG_WRITE_ERROR), fileName);
-    Terminate(ExitCode::WriteFailed);
-}
-
-void ReportSeekError(const char*) {
-    Terminate(ExitCode::Fatal);
-}
-
-void ReportCloseError(const char*) {
-    LogMessage("%s", LoadText(MSG_CLOSE_ERROR));
-    Terminate(ExitCode::Fatal);
 }
 
 bool UserBreakClock::GracePassed(uint32_t nowMs) {
@@ -98,16 +59,71 @@ bool UserBreakClock::GracePassed(uint32_t nowMs) {
 void PollUserBreak() {
     static UserBreakClock clock;
     if (!clock.GracePassed(TickCountMs())) return;
-    if (g_installer.stopState != STOP_NONE) {
+    if (g_run.stopState != STOP_NONE) {
         g_errorReport.RecordCode(ExitCode::Cancelled);
         Terminate(ExitCode::Cancelled);
     }
     PumpOneMessage();
 }
 
-bool AskRetryWrite(const char* fileName) {
+namespace {
+
+void ShowOutOfMemory() {
+    // Writing the message may itself need memory; a failure there must not loop back here.
+    static bool reporting;
+    if (!reporting) {
+        reporting = true;
+        // ShowError, not LogMessage: this message appears even after a stop request.
+        ShowError("%s", LoadText(MSG_NOT_ENOUGH_MEMORY));
+    }
+    Terminate(ExitCode::NoMemory);
+}
+
+void ShowOpenError(const char* fileName) {
+    LogMessage(LoadText(MSG_CANNOT_OPEN), fileName);
+}
+
+void ShowCreateError(const char* fileName) {
+    LogMessage(LoadText(MSG_CANNOT_CREATE), fileName);
+}
+
+void ShowReadError(const char* fileName) {
+    LogMessage(LoadText(MSG_READ_ERROR), fileName);
+    Terminate(ExitCode::Fatal);
+}
+
+void ShowWriteError(const char* fileName) {
+    LogMessage(LoadText(MSG_WRITE_ERROR), fileName);
+    Terminate(ExitCode::WriteFailed);
+}
+
+void EndAfterSeekError(const char*) {
+    Terminate(ExitCode::Fatal);
+}
+
+void ShowCloseError(const char*) {
+    LogMessage("%s", LoadText(MSG_CLOSE_ERROR));
+    Terminate(ExitCode::Fatal);
+}
+
+bool AskToRetryWrite(const char* fileName) {
     char text[LOG_LINE_LIMIT];
     static_assert(sizeof text >= FORMAT_LIMIT, "room for any formatted text");
     FormatText(text, LoadText(MSG_WRITE_ERROR), fileName);
     return AskRetryCancel(text, LoadText(MSG_ERROR_CAPTION));
+}
+
+}  // namespace
+
+void InstallErrorReport() {
+    FaultHandlers handlers = {};
+    handlers.outOfMemory = ShowOutOfMemory;
+    handlers.readFailed = ShowReadError;
+    handlers.writeFailed = ShowWriteError;
+    handlers.seekFailed = EndAfterSeekError;
+    handlers.closeFailed = ShowCloseError;
+    handlers.openFailed = ShowOpenError;
+    handlers.createFailed = ShowCreateError;
+    handlers.askRetryWrite = AskToRetryWrite;
+    InstallFaultHandlers(handlers);
 }

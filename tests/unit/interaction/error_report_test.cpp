@@ -1,5 +1,5 @@
 // Exit-code priorities, the fatal-error exit and the user-break poll.
-#include "extract/error_report.h"
+#include "interaction/error_report.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "extract/installer_state.h"
+#include "interaction/run_state.h"
 #include "platform/disk_file.h"
 #include "platform/file_system.h"
 #include "platform/fault_report.h"
@@ -115,7 +115,7 @@ TEST(ErrorReportDeathTest, FailedAllocationIsReportedEvenAfterAStopRequest) {
             ResetRun();
             TheUi().echoErrors = true;
             // LogMessage is silent now; the memory report must still be seen.
-            g_installer.stopState = STOP_REQUESTED;
+            g_run.stopState = STOP_REQUESTED;
             // Half the address space: a size the heap refuses without the overflow guard's help.
             size_t huge = static_cast<size_t>(-1) / 2 - 4096;
             GrowableArray<uint8_t> block;
@@ -131,7 +131,7 @@ TEST(ErrorReportTest, NonFatalReportsLogWithoutRecordingACode) {
     ReportCreateError("out/b.txt");
     EXPECT_EQ(TheUi().Texts(LineKind::Error),
               (std::vector<std::string>{"Cannot open a.kvo", "Cannot create out/b.txt"}));
-    EXPECT_EQ(g_installer.errorCount, 2);
+    EXPECT_EQ(g_run.errorCount, 2);
     EXPECT_EQ(g_errorReport.exitCode, ExitCode::Done);
 }
 
@@ -172,7 +172,7 @@ TEST(PollUserBreakDeathTest, StopRequestEndsTheRunOnlyAfterTheGracePeriod) {
     EXPECT_EXIT(
         {
             ResetRun();
-            g_installer.stopState = STOP_REQUESTED;
+            g_run.stopState = STOP_REQUESTED;
             PollUserBreak();
             fprintf(stderr, "first poll returned\n");
             SleepMs(150);

@@ -1,4 +1,5 @@
-// ui/string_table.h - the English string table of the module, ids 100 to 155, defined once.
+// interaction/string_table.h - the English string table of the module, ids 100 to 155, defined
+// once.
 //
 // The same list builds the module's string resource (resources/strings.rc, through windres's C
 // preprocessor) and the compiled table of the programs that have no resources (CompiledEnglishText).
