@@ -184,11 +184,14 @@ void EndAfterFatalError() {
 
 bool AskPasswordOnTerminal(const char* fileName, char* out) {
     EraseProgress();
+    char shown[PATH_LIMIT];
+    TextCopyBounded(shown, fileName, sizeof shown);
+    ShowSeparators(shown);
     if (!InputIsTerminal()) {
-        fprintf(stderr, "%s is encrypted: give the password with -p\n", fileName);
+        fprintf(stderr, "%s is encrypted: give the password with -p\n", shown);
         return false;
     }
-    fprintf(stderr, "Enter password for the encrypted file %s: ", fileName);
+    fprintf(stderr, "Enter password for the encrypted file %s: ", shown);
     fflush(stderr);
     return ReadHiddenLine(out, PASSWORD_BYTES);
 }
