@@ -55,7 +55,8 @@ void ShowDefaultText(HWND dialog) {
     if (g_installer.silentMode == 0) ShowStartText(dialog, text);
 }
 
-// Steps A1 to A7: the script's phases before the dialog is shown, the license, a silent start.
+// Before the dialog is on screen: the script's settings and texts, the license, then a silent start
+// presses Install by itself.
 void InitializeRun(HWND dialog) {
     g_startDialog.textShown = false;
     const LoadedComment comment = LoadComment(g_installer.modulePath);
@@ -113,7 +114,8 @@ void ShowSummary(HWND dialog) {
     MessageBoxA(dialog, LoadText(id), LoadText(MSG_ERROR_CAPTION), MB_OK | MB_ICONEXCLAMATION);
 }
 
-// Steps B1 to B8: destination, phases 5 and 2, the extraction, phase 6, the summary.
+// Install: enters the destination, runs the pre-extraction programs and deletions, extracts, makes
+// the shortcuts, then closes the dialog or, after errors, leaves it open with a summary.
 void InstallRun(HWND dialog, char* destination) {
     if (g_run.errorCount == 0) SetDlgItemTextA(dialog, START_TEXT, "");
     SetFocus(GetDlgItem(dialog, START_TEXT));

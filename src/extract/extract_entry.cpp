@@ -218,17 +218,17 @@ void ExtractFileData(ExtractSession& session, const ExtractOptions& options, Arc
 
 bool ExtractEntry(ExtractSession& session, ExtractOptions& options, ArchiveReader& reader,
                   int headerSize) {
-    // A. No block: the archive is done, or its last entry goes on in the next volume.
+    // No block: the archive is done, or its last entry goes on in the next volume.
     // The cut entry is over either way: cleared, so that a volume without blocks ends the archive.
     if (headerSize <= 0) {
         if (!session.stream.continuesInNextVolume) return false;
         session.stream.continuesInNextVolume = false;
         return MoveToNextVolume(session, reader);
     }
-    // B. Blocks other than file headers.
+    // Blocks other than file headers.
     if (reader.currentType != BLOCK_FILE) return HandleOtherBlock(session, options, reader);
 
-    // C. Name and selection.
+    // A safe relative name, and whether the options select the entry.
     FileEntry& entry = reader.fileEntry;
     EntryWork work;
     session.prevExtracted = false;
@@ -260,7 +260,8 @@ bool ExtractEntry(ExtractSession& session, ExtractOptions& options, ArchiveReade
         }
     }
 
-    // D. Announcement and password. A test shows each entry with its result instead.
+    // The log line (a test shows each entry with its result instead), and the password an
+    // encrypted entry needs.
     work.testRun = options.TestOnly();
     if (!work.testRun && !AnnounceFile(work.name, work.skipSolid)) return false;
     if ((entry.flags & FILE_ENCRYPTED) != 0 && session.password[0] == 0 &&
@@ -271,7 +272,7 @@ bool ExtractEntry(ExtractSession& session, ExtractOptions& options, ArchiveReade
         return false;
     }
 
-    // E. Output name and checks.
+    // An entry packed by a method this decoder lacks is logged and not written.
     TextCopy(session.outputName, work.name);
     WideCopy(session.outputWideName, work.wideName);
     work.extract = !work.skipSolid && (entry.flags & FILE_CONT_PREV) == 0;
@@ -282,7 +283,8 @@ bool ExtractEntry(ExtractSession& session, ExtractOptions& options, ArchiveReade
         if (!work.skipSolid) ReportResult(options, entry, work.name, EntryOutcome::UnknownMethod);
     }
 
-    // F. Folders and files.
+    // A folder is created; a file is created and decoded, or decoded into nothing when a solid
+    // stream must go on through an entry that is not written.
     if (reader.IsDirectoryEntry()) return ExtractFolder(session, reader, work);
     {
         DiskFile output;
@@ -295,7 +297,7 @@ bool ExtractEntry(ExtractSession& session, ExtractOptions& options, ArchiveReade
         if (work.extract) ExtractFileData(session, options, reader, output, work);
     }
 
-    // G. End of the entry.
+    // A missing next volume or a closed archive ends the run; otherwise the entry's data is passed.
     if (session.stream.nextVolumeMissing || !reader.IsOpen()) return false;
     if (!work.extract) reader.SkipBlock();
     return true;

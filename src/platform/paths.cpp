@@ -189,7 +189,7 @@ bool AdvanceVolumeName(char* name, bool oldNumbering) {
                 *p-- = '0';
             }
         } else {
-            // dot[1] is not the terminator: step 1 left an extension of at least one character.
+            // dot[1] is not the terminator: the extension was completed above.
             TextCopy(dot + 2, "00");
         }
     } else {
