@@ -37,7 +37,6 @@ int HeaderBuffer::ReadFromFile(int count) {
 
 uint8_t HeaderBuffer::GetU8() {
     if (position >= validBytes) {
-        overrun = true;
         position++;
         return 0;
     }
@@ -61,7 +60,6 @@ void HeaderBuffer::GetBytes(uint8_t* out, int count) {
 void HeaderBuffer::Skip(int count) {
     KVO_ASSERT(count >= 0);
     if (count > validBytes - position) {
-        overrun = true;
         position = validBytes;
         return;
     }

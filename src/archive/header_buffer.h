@@ -2,8 +2,8 @@
 //
 // The buffer holds the header bytes read so far; the getters take little-endian values at the read
 // position and advance it. A getter never reads past the valid bytes: what lies beyond them reads
-// as 0 and sets `overrun`, so a header shorter than its type's fixed part parses to zero fields
-// instead of touching memory it does not hold. With a cipher attached, bytes are read from the file
+// as 0, so a header shorter than its type's fixed part parses to zero fields instead of touching
+// memory it does not hold. With a cipher attached, bytes are read from the file
 // in whole cipher blocks and decrypted in place; the surplus of one read serves the next.
 #pragma once
 
@@ -33,8 +33,6 @@ public:
     int Position() const { return position; }
     int ValidBytes() const { return validBytes; }
     const uint8_t* Data() const { return bytes.Data(); }
-    // Some getter reached past the valid bytes.
-    bool Overrun() const { return overrun; }
 
 private:
     DiskFile& file;
@@ -42,5 +40,4 @@ private:
     GrowableArray<uint8_t> bytes;  // with a cipher it also holds decrypted bytes not yet counted
     int validBytes = 0;
     int position = 0;
-    bool overrun = false;
 };

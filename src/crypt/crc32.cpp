@@ -3,10 +3,9 @@
 // Table 0 is the classic byte table; table k holds the register contribution of a byte that still
 // has k more bytes to pass, so sixteen independent lookups advance the register by sixteen bytes
 // at once. Sixteen beat eight by about 1.4 times in crypt_bench (2026-12-13, x86-64 host); the
-// tables take 16 KiB of zeroed static storage, nothing in the executable file. The
-// tables are built on first use; the ready flag is published with release order so that a thread
-// of the archiver that sees it also sees the finished tables (a racing builder writes equal
-// values).
+// tables take 16 KiB of zeroed static storage, nothing in the executable file. They are built on
+// first use; the ready flag is published with release order so that a thread of the archiver that
+// sees it also sees the finished tables (a racing builder writes equal values).
 #include "crypt/crc32.h"
 
 #include <atomic>
@@ -36,7 +35,6 @@ void BuildCrcTables() {
     crcTablesReady.store(true, std::memory_order_release);
 }
 
-// Little-endian load regardless of host byte order.
 }  // namespace
 
 uint32_t Crc32Update(uint32_t reg, const void* data, size_t size) {
