@@ -118,7 +118,7 @@ bool ArchiveReader::Identify(bool allowBrokenHeader) {
 }
 
 bool ArchiveReader::StartHeaderDecryption() {
-    if (Read(headerSalt, SALT_SIZE) != SALT_SIZE) return false;
+    if (Read(headerSalt, SALT_BYTES) != SALT_BYTES) return false;
     if (options->password[0] == 0 && !AskPassword(options->password, Name())) {
         Close();
         Terminate(ExitCode::Cancelled);
@@ -223,8 +223,8 @@ int ArchiveReader::ReadBlock() {
 
     if (decrypting) {
         const int padded =
-            (blockHead.headSize + CIPHER_BLOCK_SIZE - 1) / CIPHER_BLOCK_SIZE * CIPHER_BLOCK_SIZE;
-        nextBlock = SaturatingAdd(nextBlock, padded - blockHead.headSize + SALT_SIZE);
+            (blockHead.headSize + AES_BLOCK_BYTES - 1) / AES_BLOCK_BYTES * AES_BLOCK_BYTES;
+        nextBlock = SaturatingAdd(nextBlock, padded - blockHead.headSize + SALT_BYTES);
         const bool acceptedEnd = blockHead.type == BLOCK_END &&
                                  (blockHead.flags & END_ZERO_TAIL) != 0 && FileEndsInZeroTail();
         if (blockHead.headCrc != lastHeaderCrc && !acceptedEnd) {
@@ -285,13 +285,13 @@ void ArchiveReader::ParseFileHeader(HeaderBuffer& header, FileEntry& entry) {
     if (entry.type == BLOCK_SUB) {
         // The sub-data fills the header up to the salt; counted from where the name ended, it can
         // never reach past headSize.
-        const int subSize = entry.headSize - header.Position() - (hasSalt ? SALT_SIZE : 0);
+        const int subSize = entry.headSize - header.Position() - (hasSalt ? SALT_BYTES : 0);
         if (subSize > 0) {
             entry.subData.Resize(subSize);
             header.GetBytes(entry.subData.Data(), subSize);
         }
     }
-    if (hasSalt) header.GetBytes(entry.salt, SALT_SIZE);
+    if (hasSalt) header.GetBytes(entry.salt, SALT_BYTES);
 
     entry.modified.FromDosTime(entry.dosTime);
     entry.created = CalendarTime();

@@ -66,7 +66,7 @@ struct FileEntry {
     char name[PATH_LIMIT] = {};          // OEM code page
     WideChar wideName[PATH_LIMIT] = {};  // empty without FILE_UNICODE_NAME
     GrowableArray<uint8_t> subData;      // sub-blocks only
-    uint8_t salt[SALT_SIZE] = {};
+    uint8_t salt[SALT_BYTES] = {};
     CalendarTime modified;
     CalendarTime created;
     CalendarTime accessed;
@@ -121,7 +121,7 @@ public:
     bool hasComment = false;
     bool encryptedHeaders = false;
     bool brokenHeader = false;
-    uint8_t headerSalt[SALT_SIZE] = {};
+    uint8_t headerSalt[SALT_BYTES] = {};
     AesDecryptor headerCipher;
 
     BlockHeader blockHead;

@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "crypt/crc32.h"
+#include "unpack/lz_format.h"
 
 // ---- Signature and search window ----------------------------------------------------------------
 
@@ -91,8 +92,6 @@ constexpr uint8_t CIPHER_VERSION_TOO_NEW = 37;
 // Blocks that start at least this far behind the signature are encrypted in an archive with
 // ARC_HEADERS_ENCRYPTED: signature plus the plain 13-byte archive header.
 constexpr int ENCRYPTED_HEADERS_FROM = SIGNATURE_SIZE + ARCHIVE_HEAD_SIZE;
-constexpr int SALT_SIZE = 8;
-constexpr int CIPHER_BLOCK_SIZE = 16;
 
 // ---- File header and sub-block ------------------------------------------------------------------
 
@@ -159,11 +158,10 @@ constexpr uint8_t METHOD_STORE = 0x30;
 constexpr uint8_t METHOD_FASTEST = 0x31;
 constexpr uint8_t METHOD_BEST = 0x35;
 
-// Versions needed to unpack: the LZ format of the decoder comes in two versions; version 36 also
-// selects the newer key derivation. Older versions appear on stored entries of other archivers.
+// Versions needed to unpack: the LZ format's two versions, UNP_VERSION_29 and UNP_VERSION_36, are
+// defined with the stream (unpack/lz_format.h). Older versions appear on stored entries of other
+// archivers.
 constexpr uint8_t UNP_VERSION_STORED = 20;
-constexpr uint8_t UNP_VERSION_29 = 29;
-constexpr uint8_t UNP_VERSION_36 = 36;
 // Below this version an entry with attribute bit 0x10 is a folder even without FILE_DICT_FIELD,
 // and a split part carries no packed-data CRC.
 constexpr uint8_t UNP_VERSION_MODERN = 20;

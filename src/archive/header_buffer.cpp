@@ -22,7 +22,7 @@ int HeaderBuffer::ReadFromFile(int count) {
         validBytes += count;
         return count;
     }
-    const int rounded = (needed + CIPHER_BLOCK_SIZE - 1) / CIPHER_BLOCK_SIZE * CIPHER_BLOCK_SIZE;
+    const int rounded = (needed + AES_BLOCK_BYTES - 1) / AES_BLOCK_BYTES * AES_BLOCK_BYTES;
     // Resize zero-fills, so a short read leaves zeros rather than stale bytes behind the data.
     bytes.Resize(held + rounded);
     const int got = file.Read(bytes.Data() + held, rounded);

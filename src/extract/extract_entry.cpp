@@ -164,12 +164,12 @@ void ExtractFileData(ExtractSession& session, const ExtractOptions& options, Arc
     }
     stream.packedRead = 0;
     stream.plainWritten = 0;
-    stream.plainCrc = 0xFFFFFFFF;
-    stream.packedCrc = 0xFFFFFFFF;
+    stream.plainCrc = CRC32_INIT;
+    stream.packedCrc = CRC32_INIT;
     bool encrypted = (entry.flags & FILE_ENCRYPTED) != 0;
     stream.SetDecryption(encrypted ? entry.unpVersion : 0, session.password,
                          (entry.flags & FILE_HAS_SALT) != 0 ? entry.salt : nullptr,
-                         entry.unpVersion >= 36);
+                         entry.unpVersion >= UNP_VERSION_36);
     stream.packedLeft = entry.packSize;
     stream.Attach(&reader, &output);
     stream.testMode = work.testRun;
@@ -276,7 +276,8 @@ bool ExtractEntry(ExtractSession& session, ExtractOptions& options, ArchiveReade
     TextCopy(session.outputName, work.name);
     WideCopy(session.outputWideName, work.wideName);
     work.extract = !work.skipSolid && (entry.flags & FILE_CONT_PREV) == 0;
-    if (entry.unpVersion != 29 && entry.unpVersion != 36 && entry.method != METHOD_STORE) {
+    if (entry.unpVersion != UNP_VERSION_29 && entry.unpVersion != UNP_VERSION_36 &&
+        entry.method != METHOD_STORE) {
         LogMessage(LoadText(MSG_UNKNOWN_METHOD), work.name);
         work.extract = false;
         g_errorReport.RecordCode(ExitCode::NonFatal);

@@ -83,7 +83,7 @@ int PackedStream::ReadPacked(uint8_t* buffer, int count) {
                     static_cast<uint64_t>(plainWritten));
     }
     if (decryptVersion != 0) {
-        const int rounded = (total + CIPHER_BLOCK_SIZE - 1) / CIPHER_BLOCK_SIZE * CIPHER_BLOCK_SIZE;
+        const int rounded = (total + AES_BLOCK_BYTES - 1) / AES_BLOCK_BYTES * AES_BLOCK_BYTES;
         DecryptBlocks(cipher, buffer, rounded);
     }
     PollUserBreak();

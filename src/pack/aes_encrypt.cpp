@@ -7,13 +7,9 @@
 #include "crypt/byte_order.h"
 #include "crypt/wipe.h"
 #include "platform/base.h"
+#include "unpack/lz_format.h"
 
 namespace {
-
-// Unpack versions from which the reader derives with keepInput true, and below which it has no
-// cipher at all.
-constexpr int KEEP_INPUT_VERSION = 36;
-constexpr int FIRST_CIPHER_VERSION = 29;
 
 // The forward cipher on one block held as four column words.
 inline void EncryptWords(const AesTables& t, const uint32_t* rk, uint32_t block[4]) {
@@ -57,9 +53,9 @@ AesEncryptor::~AesEncryptor() {
 
 DerivedKey DeriveEncryptionKey(const char* password, const uint8_t* salt, int unpVersion) {
     KVO_ASSERT(password && password[0] != 0);
-    KVO_ASSERT(unpVersion >= FIRST_CIPHER_VERSION);
+    KVO_ASSERT(unpVersion >= UNP_VERSION_29);
     DerivedKey derived;
-    FindOrDeriveKey(password, salt, unpVersion >= KEEP_INPUT_VERSION, derived);
+    FindOrDeriveKey(password, salt, unpVersion >= UNP_VERSION_36, derived);
     return derived;
 }
 

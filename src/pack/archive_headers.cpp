@@ -92,7 +92,7 @@ std::vector<uint8_t> EncodeFileHeader(const FileHeaderFields& fields) {
     header.insert(header.end(), fields.nameField.begin(), fields.nameField.end());
     if (fields.type == BLOCK_SUB)
         header.insert(header.end(), fields.subData.begin(), fields.subData.end());
-    if (fields.hasSalt) header.insert(header.end(), fields.salt, fields.salt + SALT_SIZE);
+    if (fields.hasSalt) header.insert(header.end(), fields.salt, fields.salt + SALT_BYTES);
     if (fields.extendedTime) {
         const int extra = RemainderBytes(fields.modified.remainder);
         unsigned group = EXT_TIME_PRESENT | static_cast<unsigned>(extra);

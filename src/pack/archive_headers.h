@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "archive/format.h"
+#include "crypt/key_setup.h"
 
 // A time as the archive stores it: the MS-DOS date and time (2-second steps), whether the second is
 // odd, and the part below one second in 100-ns units (0..9,999,999).
@@ -40,7 +41,7 @@ struct FileHeaderFields {
     bool unicodeName = false;
     std::vector<uint8_t> subData;  // sub-blocks only
     bool hasSalt = false;
-    uint8_t salt[SALT_SIZE] = {};
+    uint8_t salt[SALT_BYTES] = {};
     ArchiveTime modified;       // its dosTime is the header's `dosTime`
     bool extendedTime = false;  // write the extended-time field (modification time only)
     bool force64BitSizes = false;

@@ -15,7 +15,7 @@ namespace {
 
 // A multiple of the cipher block, so that a stored file is encrypted piece by piece.
 constexpr int COPY_BUFFER_SIZE = 1 << 16;
-static_assert(COPY_BUFFER_SIZE % CIPHER_BLOCK_SIZE == 0);
+static_assert(COPY_BUFFER_SIZE % AES_BLOCK_BYTES == 0);
 
 // Encrypted entries and headers are written in the form of unpack version 36 (keys derived
 // with keepInput true).
@@ -122,12 +122,12 @@ bool ArchiveWriter::BeginPart() {
     }
     const bool encrypted = (fields.flags & FILE_ENCRYPTED) != 0;
     const uint64_t headerBytes = StoredHeaderSize(whole.size());
-    const uint64_t leastData = parts.totalLeft == 0 ? 0 : encrypted ? CIPHER_BLOCK_SIZE : 1;
+    const uint64_t leastData = parts.totalLeft == 0 ? 0 : encrypted ? AES_BLOCK_BYTES : 1;
     if (!MakeRoom(headerBytes + leastData)) return false;
     const uint64_t room = RoomLeft() - headerBytes;
     if (parts.totalLeft > room) {
         // Encrypted parts end on a cipher block, so that every part decrypts on its own blocks.
-        fields.packSize = encrypted ? room - room % CIPHER_BLOCK_SIZE : room;
+        fields.packSize = encrypted ? room - room % AES_BLOCK_BYTES : room;
         fields.flags |= FILE_CONT_NEXT;
     } else {
         fields.flags &= ~FILE_CONT_NEXT;

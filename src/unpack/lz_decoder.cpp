@@ -312,7 +312,7 @@ bool LzDecoder::AddFilter(int flags, const uint8_t* record, uint32_t sizeBytes) 
 }
 
 void LzDecoder::Decode(int version, bool solid) {
-    if (version != 29 && version != 36) return;
+    if (version != UNP_VERSION_29 && version != UNP_VERSION_36) return;
     KVO_ASSERT(window != nullptr && inputBuffer);
     if (window == nullptr || !inputBuffer) return;
     ResetState(solid);

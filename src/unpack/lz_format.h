@@ -10,6 +10,13 @@
 
 #include <cstdint>
 
+// ---- Versions -------------------------------------------------------------------------------
+
+// The versions needed to unpack this stream. Both decode alike; version 36 also selects the newer
+// key derivation for encrypted entries and headers, and no cipher exists below version 29.
+constexpr uint8_t UNP_VERSION_29 = 29;
+constexpr uint8_t UNP_VERSION_36 = 36;
+
 // ---- Window ---------------------------------------------------------------------------------
 
 constexpr uint32_t WINDOW_SIZE = 0x400000;  // 4 MiB of history, whatever the entry header says

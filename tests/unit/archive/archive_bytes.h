@@ -38,7 +38,7 @@ inline void Append(Bytes& out, const Bytes& more) {
     out.insert(out.end(), more.begin(), more.end());
 }
 
-inline uint32_t Crc(const void* data, size_t size) { return ~Crc32Update(0xFFFFFFFF, data, size); }
+inline uint32_t Crc(const void* data, size_t size) { return ~Crc32Update(CRC32_INIT, data, size); }
 inline uint32_t Crc(const std::string& text) { return Crc(text.data(), text.size()); }
 
 // A block: head (CRC, type, flags, size) and `body`. The CRC covers bytes 2.. of the first

@@ -22,7 +22,7 @@
 namespace fs = std::filesystem;
 
 inline uint32_t DataCrc(const std::string& data) {
-    return ~Crc32Update(0xFFFFFFFF, data.data(), data.size());
+    return ~Crc32Update(CRC32_INIT, data.data(), data.size());
 }
 
 // One block sequence: archive header, entries, end block.

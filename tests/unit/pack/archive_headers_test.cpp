@@ -24,7 +24,7 @@ uint16_t U16At(const std::vector<uint8_t>& bytes, size_t at) {
 void ExpectConsistentHead(const std::vector<uint8_t>& header) {
     ASSERT_GE(header.size(), 7u);
     EXPECT_EQ(U16At(header, 5), header.size());
-    EXPECT_EQ(U16At(header, 0), static_cast<uint16_t>(~Crc32Update(0xFFFFFFFF, header.data() + 2,
+    EXPECT_EQ(U16At(header, 0), static_cast<uint16_t>(~Crc32Update(CRC32_INIT, header.data() + 2,
                                                                    header.size() - 2)));
 }
 

@@ -89,7 +89,7 @@ TEST(ArchiveWriter, EntriesAndCommentReadBack) {
     EXPECT_EQ(std::u16string(entry.wideName), u"App\\Данные.bin");
     EXPECT_EQ(entry.packSize, 70000);
     EXPECT_EQ(entry.unpSize, 70000);
-    EXPECT_EQ(entry.fileCrc, ~Crc32Update(0xFFFFFFFF, data.data(), data.size()));
+    EXPECT_EQ(entry.fileCrc, ~Crc32Update(CRC32_INIT, data.data(), data.size()));
     EXPECT_EQ(entry.method, 0x30);
     EXPECT_EQ(entry.modified.year, 2024);
     EXPECT_EQ(entry.modified.day, 29);
