@@ -116,7 +116,7 @@ inline double BestDecodeSeconds(const std::vector<uint8_t>& data,
         sink.packed = &packed;
         decoder.SetUnpackedSize(int64_t(data.size()));
         const double t0 = CpuSeconds();
-        decoder.Decode(29, false);
+        decoder.Decode(UNP_VERSION_29, false);
         best = std::min(best, CpuSeconds() - t0);
         *ok &= sink.same && sink.written == data.size() && sink.crc == expectedCrc;
     }

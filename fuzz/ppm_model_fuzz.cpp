@@ -24,6 +24,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     stream[0] |= TABLE_HEADER_PPM >> 8;  // the block header's flags byte
     if ((stream[0] & PPM_FLAG_RESET) != 0 && stream.size() > 1)
         stream[1] %= FIRST_MODEL_MEMORY_CHOICES;  // the memory byte: MiB less one
-    fuzz::DecodeEntries(stream.data(), stream.size(), 36, twoEntries, unpackedSize);
+    fuzz::DecodeEntries(stream.data(), stream.size(), UNP_VERSION_36, twoEntries, unpackedSize);
     return 0;
 }

@@ -96,7 +96,7 @@ struct FileFields {
     uint8_t hostOs = 2;
     uint32_t fileCrc = 0;
     uint32_t dosTime = 0x58B15410;  // 2024-05-17 10:32:32
-    uint8_t unpVersion = 29;
+    uint8_t unpVersion = UNP_VERSION_29;
     uint8_t method = 0x30;
     uint32_t attributes = 0x20;
     std::optional<uint32_t> packHigh;  // written when set (flag 0x0100 is the test's business)

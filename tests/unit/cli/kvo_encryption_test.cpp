@@ -178,7 +178,7 @@ TEST_F(KvoEncryption, Version29EntriesDecrypt) {
     std::vector<uint8_t> data(plain.begin(), plain.end());
     data.resize(fields.packSize, 0);
     AesEncryptor encryptor;
-    StartEncryption(encryptor, DeriveEncryptionKey(password, salt, 29));
+    StartEncryption(encryptor, DeriveEncryptionKey(password, salt, UNP_VERSION_29));
     EncryptBlocks(encryptor, data.data(), data.size());
 
     std::string bytes(SIGNATURE_SIZE, 0);

@@ -157,7 +157,7 @@ TEST(SetupKey, DecryptsWhatTheWriterEncrypted) {
     for (size_t i = 0; i < header.size(); i++) header[i] = uint8_t(3 * i + 1);
     // 40 characters: long enough for the two modes to give different keys.
     const char* password = "a password that is long enough to differ";
-    for (int version : {29, 36}) {
+    for (int version : {UNP_VERSION_29, UNP_VERSION_36}) {
         std::vector<uint8_t> stored = EncryptHeader(header, password, SALT_A, version);
         ASSERT_EQ(stored.size(), SALT_BYTES + 48u);
         EXPECT_EQ(memcmp(stored.data(), SALT_A, SALT_BYTES), 0);
@@ -167,7 +167,7 @@ TEST(SetupKey, DecryptsWhatTheWriterEncrypted) {
             SetupKey(decryptor, password, stored.data(), keepInput, false);
             std::vector<uint8_t> plain(stored.begin() + SALT_BYTES, stored.end());
             DecryptBlocks(decryptor, plain.data(), int(plain.size()));
-            bool matchesVersion = keepInput == (version >= 36);
+            bool matchesVersion = keepInput == (version >= UNP_VERSION_36);
             EXPECT_EQ(std::vector<uint8_t>(plain.begin(), plain.begin() + 45) == header,
                       matchesVersion)
                 << "version " << version << " keepInput " << keepInput;

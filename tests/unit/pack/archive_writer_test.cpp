@@ -172,7 +172,7 @@ TEST(ArchiveWriter, EncryptedEntriesHaveTheirOwnSaltsAndPaddedSizes) {
         ArchiveReader reader(&options);
         ASSERT_TRUE(reader.OpenAndIdentify(archiveName.c_str(), nullptr));
         EXPECT_EQ(reader.encryptedHeaders, headers);
-        EXPECT_EQ(reader.mainHeader.cipherVersion, headers ? 36 : 0);
+        EXPECT_EQ(reader.mainHeader.cipherVersion, headers ? UNP_VERSION_36 : 0);
         std::vector<std::string> salts;
         for (size_t k = 0; k < contents.size(); k++) {
             ASSERT_GT(reader.FindBlock(BLOCK_FILE), 0);
@@ -184,7 +184,7 @@ TEST(ArchiveWriter, EncryptedEntriesHaveTheirOwnSaltsAndPaddedSizes) {
                 EXPECT_EQ(entry.packSize, 0);
             } else {
                 EXPECT_EQ(entry.flags & (FILE_ENCRYPTED | FILE_HAS_SALT), FILE_ENCRYPTED | FILE_HAS_SALT);
-                EXPECT_EQ(entry.unpVersion, 36);
+                EXPECT_EQ(entry.unpVersion, UNP_VERSION_36);
                 EXPECT_EQ(entry.packSize % 16, 0);
                 if (k == 0) {
                     EXPECT_EQ(entry.packSize, 48);  // 33 stored bytes, padded

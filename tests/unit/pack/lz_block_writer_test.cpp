@@ -52,7 +52,7 @@ public:
         readPos = 0;
         out.clear();
         decoder->SetUnpackedSize(int64_t(size));
-        decoder->Decode(29, solid);
+        decoder->Decode(UNP_VERSION_29, solid);
         return out;
     }
 

@@ -28,7 +28,7 @@ public:
         readPos = 0;
         out.clear();
         decoder->SetUnpackedSize(int64_t(data.size()));
-        decoder->Decode(29, solid);
+        decoder->Decode(UNP_VERSION_29, solid);
         return out;
     }
     size_t PackedSize() const { return packed.size(); }

@@ -25,7 +25,7 @@ TEST(LzDecoder, OnlyVersions29And36AreDecoded) {
         EXPECT_TRUE(d.Decode(w.Bytes(), 10, false, version).empty()) << version;
         EXPECT_EQ(d.Io().readCalls, 0) << version;
     }
-    for (int version : {29, 36}) {
+    for (int version : {UNP_VERSION_29, UNP_VERSION_36}) {
         TestDecoder d;
         EXPECT_EQ(d.Decode(w.Bytes(), 10, false, version), e.bytes) << version;
     }

@@ -52,7 +52,8 @@ public:
     }
     // Decodes one entry and returns what it wrote.
     std::vector<uint8_t> Decode(const std::vector<uint8_t>& packed, int64_t unpackedSize,
-                                bool solid = false, int version = 29, int chunk = 1 << 30) {
+                                bool solid = false, int version = UNP_VERSION_29,
+                                int chunk = 1 << 30) {
         io->packed = packed;
         io->readPos = 0;
         io->chunk = chunk;

@@ -48,7 +48,8 @@ TEST(LzWindow, WrapsAroundAndCutsAtTheUnpackedSize) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.unpackedSize);
         TestDecoder d;
-        std::vector<uint8_t> out = d.Decode(w.Bytes(), c.unpackedSize, false, 29, c.chunk);
+        std::vector<uint8_t> out =
+            d.Decode(w.Bytes(), c.unpackedSize, false, UNP_VERSION_29, c.chunk);
         size_t want = std::min<size_t>(total, static_cast<size_t>(c.unpackedSize));
         ASSERT_EQ(out.size(), want);
         EXPECT_TRUE(std::equal(out.begin(), out.end(), e.bytes.begin()));
@@ -117,7 +118,7 @@ TEST(LzWindow, FailedReadEndsTheEntryAndKeepsWhatWasDecoded) {
     PutEntryEnd(w, codes);
     TestDecoder d;
     d.Io().failAfter = 4096;  // the input fails (a missing volume) after 4 KiB
-    std::vector<uint8_t> out = d.Decode(w.Bytes(), 20000, false, 29, 1024);
+    std::vector<uint8_t> out = d.Decode(w.Bytes(), 20000, false, UNP_VERSION_29, 1024);
     // 4 KiB hold the 263-byte table block and 3,407 9-bit literals; the last few are lost to
     // the refill margin.
     ASSERT_GT(out.size(), 3350u);

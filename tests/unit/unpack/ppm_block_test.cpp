@@ -251,7 +251,8 @@ TEST(PpmBlock, OutputStopsAtTheUnpackedSize) {
     TestDecoder d;
     EXPECT_EQ(d.Decode(b.bytes, 1000), Bytes(text.substr(0, 1000)));
     // Read in small pieces, the whole text comes out the same.
-    EXPECT_EQ(d.Decode(b.bytes, static_cast<int64_t>(text.size()), false, 29, 16), Bytes(text));
+    EXPECT_EQ(d.Decode(b.bytes, static_cast<int64_t>(text.size()), false, UNP_VERSION_29, 16),
+              Bytes(text));
 }
 
 TEST(PpmBlock, DamagedInputEndsTheEntryQuietly) {
