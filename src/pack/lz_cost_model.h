@@ -14,34 +14,34 @@
 constexpr uint32_t COST_SCALE = 16;
 
 struct LzCostModel {
-  uint32_t literal[256];
-  uint32_t repeatLast;
-  uint32_t recent[RECENT_DISTANCES];
-  uint32_t recentLength[256];  // by length - 2: length slot and its extra bits
-  uint32_t shortMatch[256];    // by distance - 1: symbol and extra bits
-  uint32_t longLength[256];    // by length (bonus removed) - 3: symbol and extra bits
-  uint32_t distanceSlot[DISTANCE_SYMBOLS];  // slot code and plain extra bits
-  uint32_t lowDistance[16];
-  uint32_t averageLiteral;
+    uint32_t literal[256];
+    uint32_t repeatLast;
+    uint32_t recent[RECENT_DISTANCES];
+    uint32_t recentLength[256];  // by length - 2: length slot and its extra bits
+    uint32_t shortMatch[256];    // by distance - 1: symbol and extra bits
+    uint32_t longLength[256];    // by length (bonus removed) - 3: symbol and extra bits
+    uint32_t distanceSlot[DISTANCE_SYMBOLS];  // slot code and plain extra bits
+    uint32_t lowDistance[16];
+    uint32_t averageLiteral;
 
-  // Prices from the 404 code lengths of a table block.
-  void FromLengths(const uint8_t* lengths);
-  // Prices for a stream without tables yet: literals from their counts in `data`.
-  void FromGuess(const uint8_t* data, uint32_t size);
+    // Prices from the 404 code lengths of a table block.
+    void FromLengths(const uint8_t* lengths);
+    // Prices for a stream without tables yet: literals from their counts in `data`.
+    void FromGuess(const uint8_t* data, uint32_t size);
 
-  uint32_t DistanceCost(uint32_t distance) const {
-    const SlotLookup& lookup = GetSlotLookup();
-    const uint32_t dm1 = distance - DISTANCE_BIAS;
-    const int slot = DistanceSlot(lookup, dm1);
-    uint32_t cost = distanceSlot[slot];
-    if (slot >= LOW_DISTANCE_FIRST_SLOT) cost += lowDistance[dm1 & 15];
-    return cost;
-  }
-  // A long match of `length` bytes (the bonus included) at a distance that costs distanceCost.
-  uint32_t LongCost(uint32_t length, uint32_t distance, uint32_t distanceCost) const {
-    return longLength[length - LengthBonus(distance) - LONG_MATCH_MIN_LENGTH] + distanceCost;
-  }
-  uint32_t RecentCost(int k, uint32_t length) const {
-    return recent[k] + recentLength[length - RECENT_MATCH_MIN_LENGTH];
-  }
+    uint32_t DistanceCost(uint32_t distance) const {
+        const SlotLookup& lookup = GetSlotLookup();
+        const uint32_t dm1 = distance - DISTANCE_BIAS;
+        const int slot = DistanceSlot(lookup, dm1);
+        uint32_t cost = distanceSlot[slot];
+        if (slot >= LOW_DISTANCE_FIRST_SLOT) cost += lowDistance[dm1 & 15];
+        return cost;
+    }
+    // A long match of `length` bytes (the bonus included) at a distance that costs distanceCost.
+    uint32_t LongCost(uint32_t length, uint32_t distance, uint32_t distanceCost) const {
+        return longLength[length - LengthBonus(distance) - LONG_MATCH_MIN_LENGTH] + distanceCost;
+    }
+    uint32_t RecentCost(int k, uint32_t length) const {
+        return recent[k] + recentLength[length - RECENT_MATCH_MIN_LENGTH];
+    }
 };
