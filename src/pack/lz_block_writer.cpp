@@ -51,7 +51,7 @@ void LengthSymbols(const uint8_t* newLengths, const uint8_t* base, std::vector<L
             i += run;
             continue;
         }
-        out.push_back({uint8_t((len - base[i]) & 15), 0});
+        out.push_back({uint8_t((len - base[i]) & CODE_LENGTH_MASK), 0});
         i++;
     }
 }
@@ -136,7 +136,7 @@ void PlanLowDistances(const LzToken* tokens, size_t count, uint32_t lastLow,
         const uint32_t dm1 = tokens[i].distance - DISTANCE_BIAS;
         if (DistanceSlot(lookup, dm1) < LOW_DISTANCE_FIRST_SLOT) continue;
         lowIndex.push_back(uint32_t(i));
-        lowValue.push_back(uint8_t(dm1 & 15));
+        lowValue.push_back(uint8_t(dm1 & LOW_DISTANCE_MASK));
     }
     size_t j = 0;
     while (j < lowIndex.size()) {

@@ -34,7 +34,7 @@ struct LzCostModel {
         const uint32_t dm1 = distance - DISTANCE_BIAS;
         const int slot = DistanceSlot(lookup, dm1);
         uint32_t cost = distanceSlot[slot];
-        if (slot >= LOW_DISTANCE_FIRST_SLOT) cost += lowDistance[dm1 & 15];
+        if (slot >= LOW_DISTANCE_FIRST_SLOT) cost += lowDistance[dm1 & LOW_DISTANCE_MASK];
         return cost;
     }
     // A long match of `length` bytes (the bonus included) at a distance that costs distanceCost.

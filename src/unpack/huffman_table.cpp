@@ -7,7 +7,7 @@ void HuffmanTable::Build(const uint8_t* lengths, int alphabetSize, const uint32_
     KVO_ASSERT(alphabetSize >= 1 && alphabetSize <= MAX_SYMBOLS);
     uint32_t lengthCount[MAX_CODE_LENGTH + 1] = {};
     for (int s = 0; s < alphabetSize; s++)
-        lengthCount[lengths[s] & 15]++;
+        lengthCount[lengths[s] & CODE_LENGTH_MASK]++;
     lengthCount[0] = 0;
 
     // n counts the codes of length k or less, shifted to length k + 1; the 16-bit bound is that
@@ -32,7 +32,7 @@ void HuffmanTable::Build(const uint8_t* lengths, int alphabetSize, const uint32_
     for (int s = 0; s < alphabetSize; s++)
         sorted[s] = firstInfo;
     for (int s = 0; s < alphabetSize; s++) {
-        int k = lengths[s] & 15;
+        int k = lengths[s] & CODE_LENGTH_MASK;
         if (k != 0) sorted[nextIndex[k]++] = info ? info[s] : static_cast<uint32_t>(s);
     }
     symbolCount = static_cast<uint32_t>(alphabetSize);

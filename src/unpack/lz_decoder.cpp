@@ -250,7 +250,7 @@ bool LzDecoder::ReadCodeLengths() {
         if (input.BytePos() > inputEnd - CODE_LENGTH_INPUT_MARGIN && !Refill()) return false;
         uint32_t symbol = lengthCodeTable.Decode(input);
         if (symbol < CODE_LENGTH_REPEAT_SHORT) {
-            lengths[i] = static_cast<uint8_t>((symbol + previousLengths[i]) & 15);
+            lengths[i] = static_cast<uint8_t>((symbol + previousLengths[i]) & CODE_LENGTH_MASK);
             i++;
             continue;
         }

@@ -41,6 +41,10 @@ static_assert(CODE_LENGTHS_TOTAL == 404, "a table block carries 404 code lengths
 // Codes are canonical: shorter codes first, equal lengths by increasing symbol. A length of 0
 // means the symbol is absent. No code is longer than this.
 constexpr int MAX_CODE_LENGTH = 15;
+// Lengths travel as 4-bit values: a delta on the previous length wraps modulo 16, and the table
+// builder reads only these bits of a length.
+constexpr int CODE_LENGTH_MASK = 15;
+static_assert(CODE_LENGTH_MASK == MAX_CODE_LENGTH, "every 4-bit length is a valid code length");
 
 // ---- Table block --------------------------------------------------------------------------------
 //
@@ -113,6 +117,7 @@ constexpr uint32_t LENGTH_BONUS_DISTANCE_2 = 0x40000;
 constexpr uint32_t DISTANCE_BIAS = 1;
 constexpr int LOW_DISTANCE_FIRST_SLOT = 10;
 constexpr int LOW_DISTANCE_BITS = 4;
+constexpr uint32_t LOW_DISTANCE_MASK = (1u << LOW_DISTANCE_BITS) - 1;
 constexpr int LOW_DISTANCE_REPEAT = 16;
 constexpr int LOW_DISTANCE_REPEAT_COUNT = 15;
 

@@ -65,6 +65,7 @@ void LzCodes::PutTableBlock(BitWriter& w, const LzCodes* previous) const {
         w.Put(5, 4);  // prelude: every length 5
     for (int i = 0; i < CODE_LENGTHS_TOTAL; i++) {
         int base = previous ? previous->lengths[i] : 0;
-        w.Put(static_cast<uint32_t>((lengths[i] - base) & 15), 5);  // delta symbol, code = value
+        // The delta symbol; with every prelude length 5 its code is its value.
+        w.Put(static_cast<uint32_t>((lengths[i] - base) & CODE_LENGTH_MASK), 5);
     }
 }

@@ -110,7 +110,7 @@ inline void PutLongMatch(BitWriter& w, const LzCodes& codes, uint32_t length, ui
         w.Put(extra, bits);
     } else {
         if (bits > LOW_DISTANCE_BITS) w.Put(extra >> LOW_DISTANCE_BITS, bits - LOW_DISTANCE_BITS);
-        codes.PutLowDistance(w, static_cast<int>(extra & 15));
+        codes.PutLowDistance(w, static_cast<int>(extra & LOW_DISTANCE_MASK));
     }
 }
 
