@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "crypt/aes_tables.h"
+
 namespace {
 
 // The largest record a filter record's size field can announce.
@@ -202,7 +204,8 @@ bool LzDecoder::Refill() {
         bitPosition &= 7;
         inputEnd = static_cast<int32_t>(kept);
     }
-    int request = (INPUT_BUFFER_SIZE - inputEnd) & ~15;
+    // Whole cipher blocks, so that an encrypted stream decrypts each read in place.
+    int request = (INPUT_BUFFER_SIZE - inputEnd) & ~(AES_BLOCK_BYTES - 1);
     int got = request > 0 ? io.readPacked(io.context, buffer + inputEnd, request) : 0;
     KVO_ASSERT(got <= request);
     if (got > 0) inputEnd += got;
