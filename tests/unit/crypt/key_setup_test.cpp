@@ -8,6 +8,7 @@
 
 #include "pack/aes_encrypt.h"
 #include "unit/crypt/test_bytes.h"
+#include "unpack/lz_format.h"
 
 namespace {
 
