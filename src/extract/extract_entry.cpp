@@ -284,8 +284,8 @@ bool ExtractEntry(ExtractSession& session, ExtractOptions& options, ArchiveReade
         if (!work.skipSolid) ReportResult(options, entry, work.name, EntryOutcome::UnknownMethod);
     }
 
-    // A folder is created; a file is created and decoded, or decoded into nothing when a solid
-    // stream must go on through an entry that is not written.
+    // A folder is created and a file created and decoded (a test only decodes), or a file is
+    // decoded into nothing when a solid stream must go on through an entry that is not written.
     if (reader.IsDirectoryEntry()) return ExtractFolder(session, reader, work);
     {
         DiskFile output;
