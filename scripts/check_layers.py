@@ -27,6 +27,7 @@ LAYERS = [
     {"name": "platform"},
     {"name": "crypt"},
     {"name": "unpack"},
+    {"name": "interaction", "never": {"unpack"}},
     {"name": "archive"},
     {"name": "extract"},
     {"name": "ui"},
