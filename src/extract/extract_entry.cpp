@@ -75,14 +75,16 @@ bool HandleOtherBlock(ExtractSession& session, ExtractOptions& options, ArchiveR
     return true;
 }
 
-void ReportResult(const ExtractOptions& options, const FileEntry& entry, const char* name,
+void ReportResult(const ExtractOptions& options, const FileEntry& entry, const EntryWork& work,
                   EntryOutcome outcome) {
-    if (options.onEntryResult != nullptr)
-        options.onEntryResult(options.entryResultContext, EntryResult{name, &entry, outcome});
+    if (options.onEntryResult != nullptr) {
+        options.onEntryResult(options.entryResultContext,
+                              EntryResult{work.name, WideOrNull(work.wideName), &entry, outcome});
+    }
 }
 
-void ReportCreateFailure(const char* name) {
-    LogMessage(LoadText(MSG_CANNOT_CREATE), name);
+void ReportCreateFailure(const char* name, const WideChar* wideName) {
+    LogFileMessage(LoadText(MSG_CANNOT_CREATE), name, WideOrNull(wideName));
 }
 
 bool ExtractFolder(ExtractSession& session, ArchiveReader& reader, const EntryWork& work) {
@@ -93,7 +95,7 @@ bool ExtractFolder(ExtractSession& session, ArchiveReader& reader, const EntryWo
     char* name = session.outputName;
     WideChar* wideName = session.outputWideName;
     if (PathCrossesLink(name, WideOrNull(wideName))) {
-        LogMessage(LoadText(MSG_CANNOT_CREATE_FOLDER), name);
+        LogFileMessage(LoadText(MSG_CANNOT_CREATE_FOLDER), name, WideOrNull(wideName));
         g_errorReport.RecordCode(ExitCode::CreateFailed);
         return true;
     }
@@ -116,7 +118,7 @@ bool ExtractFolder(ExtractSession& session, ArchiveReader& reader, const EntryWo
         SetAttributesByName(name, WideOrNull(wideName), entry.attributes);
         session.prevExtracted = true;
     } else {
-        LogMessage(LoadText(MSG_CANNOT_CREATE_FOLDER), name);
+        LogFileMessage(LoadText(MSG_CANNOT_CREATE_FOLDER), name, WideOrNull(wideName));
         g_errorReport.RecordCode(ExitCode::CreateFailed);
     }
     if (session.prevExtracted) {
@@ -140,7 +142,7 @@ bool CreateFileForEntry(ExtractSession& session, ArchiveReader& reader, DiskFile
         return true;
     }
     if (rejected) return false;
-    ReportCreateFailure(name);
+    ReportCreateFailure(name, wideName);
     g_errorReport.RecordCode(ExitCode::CreateFailed);
     if (IsCreatableName(name)) return false;
     ReplaceBadNameChars(name);
@@ -150,7 +152,7 @@ bool CreateFileForEntry(ExtractSession& session, ArchiveReader& reader, DiskFile
                          &rejected)) {
         return true;
     }
-    ReportCreateFailure(name);
+    ReportCreateFailure(name, wideName);
     return false;
 }
 
@@ -194,7 +196,8 @@ void ExtractFileData(ExtractSession& session, const ExtractOptions& options, Arc
 
     bool broken = false;
     if (!work.skipSolid && stream.plainCrc != ~entry.fileCrc) {
-        LogMessage(LoadText(encrypted ? MSG_ENCRYPTED_CRC_FAILED : MSG_CRC_FAILED), work.name);
+        LogFileMessage(LoadText(encrypted ? MSG_ENCRYPTED_CRC_FAILED : MSG_CRC_FAILED), work.name,
+                       WideOrNull(work.wideName));
         broken = true;
         g_errorReport.RecordCode(ExitCode::DataDamaged);
     }
@@ -202,7 +205,7 @@ void ExtractFileData(ExtractSession& session, const ExtractOptions& options, Arc
         const EntryOutcome outcome = !broken                    ? EntryOutcome::Ok
                                      : stream.nextVolumeMissing ? EntryOutcome::VolumeMissing
                                                                 : EntryOutcome::Damaged;
-        ReportResult(options, entry, work.name, outcome);
+        ReportResult(options, entry, work, outcome);
     }
     if (work.testRun || broken) return;  // a broken file stays open: its DiskFile deletes it
     session.totals.files++;
@@ -263,12 +266,13 @@ bool ExtractEntry(ExtractSession& session, ExtractOptions& options, ArchiveReade
     // The log line (a test shows each entry with its result instead), and the password an
     // encrypted entry needs.
     work.testRun = options.TestOnly();
-    if (!work.testRun && !AnnounceFile(work.name, work.skipSolid)) return false;
+    if (!work.testRun && !AnnounceFile(work.name, WideOrNull(work.wideName), work.skipSolid))
+        return false;
     if ((entry.flags & FILE_ENCRYPTED) != 0 && session.password[0] == 0 &&
         !AskPassword(session.password, work.name)) {
         ShowError(nullptr);
-        ShowError(LoadText(MSG_WRONG_PASSWORD), work.name);
-        ReportResult(options, entry, work.name, EntryOutcome::NoPassword);
+        ShowFileError(LoadText(MSG_WRONG_PASSWORD), work.name, WideOrNull(work.wideName));
+        ReportResult(options, entry, work, EntryOutcome::NoPassword);
         return false;
     }
 
@@ -278,10 +282,10 @@ bool ExtractEntry(ExtractSession& session, ExtractOptions& options, ArchiveReade
     work.extract = !work.skipSolid && (entry.flags & FILE_CONT_PREV) == 0;
     if (entry.unpVersion != UNP_VERSION_29 && entry.unpVersion != UNP_VERSION_36 &&
         entry.method != METHOD_STORE) {
-        LogMessage(LoadText(MSG_UNKNOWN_METHOD), work.name);
+        LogFileMessage(LoadText(MSG_UNKNOWN_METHOD), work.name, WideOrNull(work.wideName));
         work.extract = false;
         g_errorReport.RecordCode(ExitCode::NonFatal);
-        if (!work.skipSolid) ReportResult(options, entry, work.name, EntryOutcome::UnknownMethod);
+        if (!work.skipSolid) ReportResult(options, entry, work, EntryOutcome::UnknownMethod);
     }
 
     // A folder is created and a file created and decoded (a test only decodes), or a file is

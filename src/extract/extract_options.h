@@ -48,8 +48,9 @@ struct ExtractTotals {
 enum class EntryOutcome { Ok, Damaged, UnknownMethod, NoPassword, VolumeMissing };
 
 struct EntryResult {
-    const char* name;        // the name the run's messages give it
-    const FileEntry* entry;  // its header as the archive has it
+    const char* name;          // the name the run's messages give it
+    const WideChar* wideName;  // its Unicode form, null when the name has none
+    const FileEntry* entry;    // its header as the archive has it
     EntryOutcome outcome;
 };
 

@@ -27,6 +27,10 @@ struct FrontEnd {
     // Writes one line into the log: a normal line, or an error line (bold, dark red in the
     // dialog). Must leave the thread's last-error value as it found it.
     void (*appendLine)(bool isError, const char* text);
+    // Optional: the same for a line in UTF-8. A front end that has it gets every line through it,
+    // never through appendLine, and a line naming an archived file shows the file's Unicode name,
+    // which the narrow one may have lost.
+    void (*appendUtf8Line)(bool isError, const char* text);
     // The text of string id in the run's language into buffer (bufferBytes including the
     // terminator, cut to fit); the length written, 0 and an empty buffer for an unknown id.
     int (*fetchText)(int id, char* buffer, int bufferBytes);

@@ -1,6 +1,9 @@
 // interaction/output.cpp - the log lines of the run: normal lines, error lines and file
 // announcements.
 //
+// A front end that takes UTF-8 lines gets the narrow lines converted, and the lines that name an
+// archived file formatted with its Unicode name, so that kvo shows names beyond the ANSI code page.
+//
 // Error lines are counted in errorCount whatever the front end shows. LogMessage, the engine's
 // error channel, falls silent once a stop was requested, so that a cancelled run does not end
 // with a cascade of follow-up errors; ShowError still writes (the out-of-memory report uses it).
@@ -22,7 +25,29 @@ void FormatLine(char* line, const char* format, va_list args) {
 
 void AppendLine(bool isError, const char* text) {
     const FrontEnd& frontEnd = CurrentFrontEnd();
-    if (frontEnd.appendLine != nullptr) frontEnd.appendLine(isError, text);
+    if (frontEnd.appendUtf8Line != nullptr) {
+        char line[LOG_LINE_LIMIT];
+        AnsiToUtf8(text, line, sizeof line);
+        frontEnd.appendUtf8Line(isError, line);
+    } else if (frontEnd.appendLine != nullptr) {
+        frontEnd.appendLine(isError, text);
+    }
+}
+
+void AppendFileLine(bool isError, const char* format, const char* name, const WideChar* wideName) {
+    const FrontEnd& frontEnd = CurrentFrontEnd();
+    char line[LOG_LINE_LIMIT];
+    if (frontEnd.appendUtf8Line == nullptr || wideName == nullptr || wideName[0] == 0) {
+        FormatText(line, format, name);
+        AppendLine(isError, line);
+        return;
+    }
+    char utf8Format[LOG_LINE_LIMIT];
+    char utf8Name[PATH_LIMIT * 3];
+    AnsiToUtf8(format, utf8Format, sizeof utf8Format);
+    WideToUtf8(wideName, utf8Name, sizeof utf8Name);
+    FormatText(line, utf8Format, utf8Name);
+    frontEnd.appendUtf8Line(isError, line);
 }
 
 void WriteErrorLine(const char* text) {
@@ -69,8 +94,22 @@ void LogMessage(const char* format, ...) {
     WriteErrorLine(line);
 }
 
-bool AnnounceFile(const char* name, bool skipping) {
-    ShowMessage(LoadText(skipping ? MSG_SKIPPING : MSG_EXTRACTING), name);
+void ShowFileMessage(const char* format, const char* name, const WideChar* wideName) {
+    AppendFileLine(false, format, name, wideName);
+}
+
+void ShowFileError(const char* format, const char* name, const WideChar* wideName) {
+    AppendFileLine(true, format, name, wideName);
+    ++g_run.errorCount;
+}
+
+void LogFileMessage(const char* format, const char* name, const WideChar* wideName) {
+    if (g_run.stopState != STOP_NONE) return;
+    ShowFileError(format, name, wideName);
+}
+
+bool AnnounceFile(const char* name, const WideChar* wideName, bool skipping) {
+    ShowFileMessage(LoadText(skipping ? MSG_SKIPPING : MSG_EXTRACTING), name, wideName);
     PumpOneMessage();
     return g_run.stopState == STOP_NONE;
 }

@@ -27,9 +27,15 @@ void ShowLine(const char* text);
 void ShowError(const char* format, ...) KVO_PRINTF(1, 2);
 // The error channel of the engine: as ShowError, but silent once a stop was requested.
 void LogMessage(const char* format, ...) KVO_PRINTF(1, 2);
-// "Extracting %s" or "Skipping %s" as a normal line, then one message is dispatched. False tells
-// the caller to stop.
-bool AnnounceFile(const char* name, bool skipping);
+// The lines that name an archived file: format has one %s, which shows the file. A front end that
+// takes UTF-8 lines gets wideName there when there is one; others get the narrow name. Apart from
+// that, as ShowMessage, ShowError and LogMessage.
+void ShowFileMessage(const char* format, const char* name, const WideChar* wideName);
+void ShowFileError(const char* format, const char* name, const WideChar* wideName);
+void LogFileMessage(const char* format, const char* name, const WideChar* wideName);
+// "Extracting %s" or "Skipping %s" as a normal line naming the file, then one message is
+// dispatched. False tells the caller to stop.
+bool AnnounceFile(const char* name, const WideChar* wideName, bool skipping);
 // Progress of the run from the low 32 bits of done and total; the extra counters are unused.
 // Dispatches one message.
 void SetProgress(uint64_t total, uint64_t done, uint64_t extra1, uint64_t extra2);

@@ -67,6 +67,9 @@ uint8_t OemUpperChar(uint8_t c);
 bool WideToAnsi(const WideChar* src, char* dst, int dstBytes);
 // ANSI to UTF-16; false when it did not fit (dst terminated if dstUnits > 0).
 bool AnsiToWide(const char* src, WideChar* dst, int dstUnits);
+// ANSI to UTF-8, for a text of at most FORMAT_LIMIT - 1 bytes (a formatted line). Cut at a
+// character boundary when room ends; false then. dst is always terminated if dstBytes > 0.
+bool AnsiToUtf8(const char* src, char* dst, int dstBytes);
 // UTF-8 to UTF-16. Never fails: the result is cut at the first invalid sequence, at a code point
 // above 0x10FFFF, or where room ends; at most dstUnits - 1 units of text are written, then a 0.
 void Utf8ToWide(const char* src, WideChar* dst, int dstUnits);

@@ -96,10 +96,27 @@ mkdir -p "$work/uni/Κείμενα"
 for name in "Ελληνικά.txt" "Кириллица.txt" "中文名.txt" "😀 smile.txt" "Κείμενα/日本語.txt"; do
   echo "content of $name" >"$work/uni/$name"
 done
+# shows COMMAND LINE_START: the last command's output (a file here, so UTF-8 bytes) has a line
+# that begins, after any figures, with LINE_START followed by each Unicode name, exactly.
+shows() {
+  local name
+  for name in "Ελληνικά.txt" "Кириллица.txt" "中文名.txt" "😀 smile.txt" "Κείμενα\\日本語.txt"; do
+    grep -qF "$2uni\\$name" "$work/last.log" ||
+      fail "$1 does not show uni\\$name: $(tr -d '\r' <"$work/last.log" | head -4 | tr '\n' '|')"
+  done
+}
 kvo a -m3 uni.kvo uni
 expect 0 "kvo a of Unicode names"
+shows "kvo a" "Adding "
+kvo l uni.kvo
+expect 0 "kvo l of Unicode names"
+shows "kvo l" ""
+kvo t uni.kvo
+expect 0 "kvo t of Unicode names"
+shows "kvo t" "Testing "
 kvo x uni.kvo out/Ελληνικά
 expect 0 "kvo x into a Greek folder"
+shows "kvo x" "Extracting "
 diff -r "$work/uni" "$work/out/Ελληνικά/uni" >/dev/null ||
   fail "Unicode names did not come back byte-exact: $(cd "$work/out" && find . | head -8 | tr '\n' ' ')"
 kvo a -m0 one.kvo "uni/中文名.txt"

@@ -33,6 +33,7 @@
 #include "platform/file_system.h"
 #include "platform/paths.h"
 #include "platform/text.h"
+#include "ui/console/console_ui.h"
 #include "ui/message_catalog.h"
 
 namespace fs = std::filesystem;
@@ -43,7 +44,7 @@ namespace {
 constexpr int PROGRESS_POLL_MS = 100;
 
 int Fail(ExitCode code, const std::string& message) {
-    fprintf(stderr, "kvo: %s\n", message.c_str());
+    PrintErrorLine(("kvo: " + message).c_str());
     return static_cast<int>(code);
 }
 
@@ -226,7 +227,7 @@ int RunAdd(const CliRequest& request) {
     if (!CollectInputs(request.files, entries, error, warnings))
         return Fail(ExitCode::OpenFailed, error);
     for (const std::string& warning : warnings)
-        fprintf(stderr, "kvo: %s\n", warning.c_str());
+        PrintErrorLine(("kvo: " + warning).c_str());
 
     OutputFiles outputs(firstName, request.oldVolumeNames);
     DiskFile* firstFile = outputs.Next(error);
@@ -285,7 +286,7 @@ int RunAdd(const CliRequest& request) {
             if (packed && packer.BytesInFlight() > 0 &&
                 packer.BytesInFlight() + entry.info.size > PACK_QUEUE_BYTES)
                 break;
-            ShowMessage("Adding %s", Utf8Name(entry.info.name).c_str());
+            ShowConsoleLine(("Adding " + Utf8Name(entry.info.name)).c_str());
             if (!packed) continue;  // copied from its file when its turn comes
             DiskFile source;
             if (!OpenSource(entry, source))
@@ -322,8 +323,9 @@ int RunAdd(const CliRequest& request) {
     writer.Finish();
     if (!outputs.Commit(error)) return Fail(ExitCode::CreateFailed, error);
     if (volumes)
-        ShowMessage("Volumes: %d, the first is %s", static_cast<int>(outputs.Committed()),
-                    firstName.c_str());
+        ShowConsoleLine(
+            ("Volumes: " + std::to_string(outputs.Committed()) + ", the first is " + firstName)
+                .c_str());
     ShowMessage("Done: %d entries", static_cast<int>(entries.size()));
     return static_cast<int>(ExitCode::Done);
 }

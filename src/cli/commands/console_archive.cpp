@@ -1,10 +1,9 @@
 // cli/commands/console_archive.cpp - opening an archive for kvo and showing its names.
 #include "cli/commands/console_archive.h"
 
-#include <cstdio>
-
 #include "archive/archive_reader.h"
 #include "cli/commands/cli_options.h"
+#include "cli/commands/listing_json.h"
 #include "cli/commands/passwords.h"
 #include "interaction/error_report.h"
 #include "interaction/string_table.h"
@@ -12,12 +11,13 @@
 #include "platform/paths.h"
 #include "platform/system.h"
 #include "platform/text.h"
+#include "ui/console/console_ui.h"
 
 int TakeReadPassword(const CliRequest& request, ArchiveOptions& options) {
     if (request.password.empty()) return 0;
     std::string error;
     if (PasswordToAnsi(request.password, options.password, error)) return 0;
-    fprintf(stderr, "kvo: %s\n", error.c_str());
+    PrintErrorLine(("kvo: " + error).c_str());
     return static_cast<int>(ExitCode::Fatal);
 }
 
@@ -26,7 +26,7 @@ int OpenArchiveForReading(ArchiveReader& reader, const std::string& name, std::s
     char narrowName[PATH_LIMIT];
     WideChar wideName[PATH_LIMIT];
     if (!Utf8ToFileNames(name.c_str(), narrowName, wideName)) {
-        LogMessage(LoadText(MSG_CANNOT_OPEN), name.c_str());
+        ReportCannotOpen(name);
         return static_cast<int>(ExitCode::OpenFailed);
     }
     narrow = narrowName;
@@ -41,14 +41,17 @@ int OpenArchiveForReading(ArchiveReader& reader, const std::string& name, std::s
     return static_cast<int>(g_errorReport.exitCode);
 }
 
+void ReportCannotOpen(const std::string& name) {
+    WideChar wide[PATH_LIMIT];
+    Utf8ToWide(name.c_str(), wide, PATH_LIMIT);
+    LogFileMessage(LoadText(MSG_CANNOT_OPEN), name.c_str(), wide);
+}
+
 std::string DisplayName(const FileEntry& entry) {
-    char shown[PATH_LIMIT * 3];
-    if ((entry.flags & FILE_UNICODE_NAME) == 0 || !WideToAnsi(entry.wideName, shown, sizeof(shown)))
-        OemToAnsi(entry.name, shown, sizeof(shown));
-    std::string name = shown;
+    std::string name = Utf8EntryName(entry);
     const char separator = ShownPathSeparator();
     for (char& c : name) {
-        if (c == '\\') c = separator;
+        if (c == '/') c = separator;
     }
     return name;
 }

@@ -18,6 +18,9 @@ int TakeReadPassword(const CliRequest& request, ArchiveOptions& options);
 int OpenArchiveForReading(ArchiveReader& reader, const std::string& name, std::string& narrow,
                           std::u16string& wide);
 
-// The entry's Unicode name if it has one, else its OEM name, in the ANSI code page, with the
-// folder separator the system shows.
+// "Cannot open" for the archive named name (UTF-8), as an error of the run.
+void ReportCannotOpen(const std::string& name);
+
+// The entry's Unicode name if it has one, else its OEM name, in UTF-8, with the folder separator
+// the system shows.
 std::string DisplayName(const FileEntry& entry);

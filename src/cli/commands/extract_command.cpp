@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "cli/commands/commands.h"
+#include "cli/commands/console_archive.h"
 #include "cli/commands/passwords.h"
 #include "crypt/wipe.h"
 #include "extract/extraction.h"
@@ -19,13 +20,14 @@
 #include "interaction/user_interface.h"
 #include "platform/paths.h"
 #include "platform/text.h"
+#include "ui/console/console_ui.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 int Fail(ExitCode code, const std::string& message) {
-    fprintf(stderr, "kvo: %s\n", message.c_str());
+    PrintErrorLine(("kvo: " + message).c_str());
     return static_cast<int>(code);
 }
 
@@ -57,7 +59,7 @@ int RunExtract(const CliRequest& request) {
     char narrow[PATH_LIMIT];
     WideChar wide[PATH_LIMIT];
     if (code || !Utf8ToFileNames(archive.u8string().c_str(), narrow, wide)) {
-        LogMessage(LoadText(MSG_CANNOT_OPEN), request.archive.c_str());
+        ReportCannotOpen(request.archive);
         return static_cast<int>(ExitCode::OpenFailed);
     }
 

@@ -1,6 +1,7 @@
 // cli/commands/list_command.cpp - `kvo l`: lists the entries of an archive or setup program, as
 // a table or as one JSON document (cli/commands/listing_json.h).
 #include <cinttypes>
+#include <cstdarg>
 #include <cstdio>
 #include <string>
 
@@ -12,6 +13,7 @@
 #include "extract/volume_switch.h"
 #include "interaction/error_report.h"
 #include "platform/system.h"
+#include "ui/console/console_ui.h"
 
 namespace {
 
@@ -67,50 +69,78 @@ void ForEachEntry(ArchiveReader& reader, Show show) {
     }
 }
 
-void PrintTime(const CalendarTime& time) {
+// printf's output appended to line.
+__attribute__((format(printf, 2, 3))) void Append(std::string& line, const char* format, ...) {
+    char text[256];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    line += text;
+}
+
+void AppendTime(std::string& line, const CalendarTime& time) {
     if (time.IsSet()) {
-        printf("  %04d-%02d-%02d %02d:%02d:%02d", time.year, time.month, time.day, time.hour,
+        Append(line, "  %04d-%02d-%02d %02d:%02d:%02d", time.year, time.month, time.day, time.hour,
                time.minute, time.second);
     } else {
-        printf("  %-19s", "-");
+        Append(line, "  %-19s", "-");
     }
 }
 
-void ListAsText(ArchiveReader& reader, bool verbose) {
-    printf("Archive %s%s%s%s\n", reader.Name(), reader.isSolid ? ", solid" : "",
-           reader.isVolume ? ", volume" : "", reader.encryptedHeaders ? ", encrypted headers" : "");
-    if (reader.sfxOffset != 0)
-        printf("Archive data starts at offset %" PRIu32 "\n", reader.sfxOffset);
+// Each line goes out whole through kvo's console writer, which shows every name exactly.
+void ListAsText(ArchiveReader& reader, const std::string& path, bool verbose) {
+    std::string line = "Archive " + path;
+    Append(line, "%s%s%s", reader.isSolid ? ", solid" : "", reader.isVolume ? ", volume" : "",
+           reader.encryptedHeaders ? ", encrypted headers" : "");
+    PrintLine(line.c_str());
+    if (reader.sfxOffset != 0) {
+        line.clear();
+        Append(line, "Archive data starts at offset %" PRIu32, reader.sfxOffset);
+        PrintLine(line.c_str());
+    }
     GrowableArray<uint8_t> comment;
-    if (GetComment(reader, comment))
-        printf("Comment: %" PRIu64 " bytes\n", static_cast<uint64_t>(comment.Size()));
+    if (GetComment(reader, comment)) {
+        line.clear();
+        Append(line, "Comment: %" PRIu64 " bytes", static_cast<uint64_t>(comment.Size()));
+        PrintLine(line.c_str());
+    }
 
     // An encrypted entry's name is marked with a leading `*`.
-    printf("%14s %14s  %-19s  %-10s %-8s  ", "Size", "Packed", "Modified", "Attributes", "CRC32");
-    if (verbose) printf("%-19s  %-19s  %-6s %-7s ", "Created", "Accessed", "Method", "Host");
-    printf("Name\n");
+    line.clear();
+    Append(line, "%14s %14s  %-19s  %-10s %-8s  ", "Size", "Packed", "Modified", "Attributes",
+           "CRC32");
+    if (verbose) Append(line, "%-19s  %-19s  %-6s %-7s ", "Created", "Accessed", "Method", "Host");
+    line += "Name";
+    PrintLine(line.c_str());
     uint64_t files = 0;
     uint64_t totalSize = 0;
     uint64_t totalPacked = 0;
-    const char separator[2] = {ShownPathSeparator(), 0};
     ForEachEntry(reader, [&](const FileEntry& entry, bool isFolder, int64_t packSize) {
-        printf("%14" PRId64 " %14" PRId64, entry.unpSize, packSize);
-        PrintTime(entry.modified);
-        printf("  %-10s %08" PRIX32 "  ", AttributeText(entry, isFolder).c_str(), entry.fileCrc);
+        line.clear();
+        Append(line, "%14" PRId64 " %14" PRId64, entry.unpSize, packSize);
+        AppendTime(line, entry.modified);
+        Append(line, "  %-10s %08" PRIX32 "  ", AttributeText(entry, isFolder).c_str(),
+               entry.fileCrc);
         if (verbose) {
-            PrintTime(entry.created);
-            PrintTime(entry.accessed);
-            printf("  -m%-4d %-7s ", entry.method - METHOD_STORE, HostSystemName(entry.hostOs));
+            AppendTime(line, entry.created);
+            AppendTime(line, entry.accessed);
+            Append(line, "  -m%-4d %-7s ", entry.method - METHOD_STORE,
+                   HostSystemName(entry.hostOs));
         }
-        printf("%s%s%s\n", (entry.flags & FILE_ENCRYPTED) != 0 ? "*" : "",
-               DisplayName(entry).c_str(), isFolder ? separator : "");
+        if ((entry.flags & FILE_ENCRYPTED) != 0) line += '*';
+        line += DisplayName(entry);
+        if (isFolder) line += ShownPathSeparator();
+        PrintLine(line.c_str());
         if (!isFolder) {
             files++;
             totalSize += static_cast<uint64_t>(entry.unpSize);
             totalPacked += static_cast<uint64_t>(packSize);
         }
     });
-    printf("%14" PRIu64 " %14" PRIu64 "  %" PRIu64 " files\n", totalSize, totalPacked, files);
+    line.clear();
+    Append(line, "%14" PRIu64 " %14" PRIu64 "  %" PRIu64 " files", totalSize, totalPacked, files);
+    PrintLine(line.c_str());
 }
 
 void ListAsJson(ArchiveReader& reader, const std::string& path) {
@@ -138,7 +168,7 @@ int RunList(const CliRequest& request) {
     if (request.json) {
         ListAsJson(reader, request.archive);
     } else {
-        ListAsText(reader, request.verbose);
+        ListAsText(reader, request.archive, request.verbose);
     }
     return static_cast<int>(g_errorReport.exitCode);
 }

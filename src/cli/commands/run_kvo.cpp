@@ -23,7 +23,8 @@ int RunKvo(const std::vector<std::string>& args) {
     CliRequest request;
     std::string error;
     if (!ParseCommandLine(args, request, error)) {
-        fprintf(stderr, "kvo: %s\n%s", error.c_str(), CLI_USAGE);
+        PrintErrorLine(("kvo: " + error).c_str());
+        fputs(CLI_USAGE, stderr);
         return static_cast<int>(ExitCode::Fatal);
     }
     // A JSON document on stdout must not be interleaved with lines.

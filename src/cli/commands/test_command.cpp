@@ -43,7 +43,7 @@ void TakeResult(void* context, const EntryResult& result) {
     TestResults& results = *static_cast<TestResults*>(context);
     if (result.outcome == EntryOutcome::Ok) {
         results.passed++;
-        ShowMessage("Testing %s  OK", result.name);
+        ShowFileMessage("Testing %s  OK", result.name, result.wideName);
     }
     if (!results.json) return;
     results.entries += results.entries.empty() ? "\n  " : ",\n  ";

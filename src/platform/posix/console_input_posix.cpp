@@ -1,4 +1,5 @@
-// platform/posix/console_input_posix.cpp - terminal input with echo switched off by termios.
+// platform/posix/console_input_posix.cpp - the terminal on Linux: input with echo switched off by
+// termios, output as the UTF-8 it is.
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -8,6 +9,13 @@
 #include "platform/console_input.h"
 
 bool InputIsTerminal() { return isatty(STDIN_FILENO) != 0; }
+
+void WriteTerminalText(bool toError, const char* text, size_t count) {
+    FILE* stream = toError ? stderr : stdout;
+    fflush(stream);
+    const auto written = write(fileno(stream), text, count);
+    static_cast<void>(written);
+}
 
 int ErrorTerminalColumns() {
     if (isatty(STDERR_FILENO) == 0) return 0;

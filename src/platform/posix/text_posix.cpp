@@ -1,6 +1,7 @@
 // platform/posix/text_posix.cpp - code pages on Linux: ANSI is UTF-8, OEM is code page 437.
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/text.h"
 
@@ -111,6 +112,20 @@ uint8_t OemUpperChar(uint8_t c) {
 }
 
 bool WideToAnsi(const WideChar* src, char* dst, int dstBytes) { return WideToUtf8(src, dst, dstBytes); }
+
+bool AnsiToUtf8(const char* src, char* dst, int dstBytes) {
+    if (dstBytes <= 0) return false;
+    size_t length = TextLength(src);
+    const bool complete = length < static_cast<size_t>(dstBytes);
+    if (!complete) {
+        length = static_cast<size_t>(dstBytes - 1);
+        while (length > 0 && (static_cast<uint8_t>(src[length]) & 0xC0) == 0x80)
+            length--;
+    }
+    memmove(dst, src, length);
+    dst[length] = 0;
+    return complete;
+}
 
 bool AnsiToWide(const char* src, WideChar* dst, int dstUnits) {
     if (dstUnits <= 0) return false;

@@ -1,4 +1,6 @@
-// platform/win32/console_input_win32.cpp - console input with echo switched off by its mode.
+// platform/win32/console_input_win32.cpp - the Windows console: input with echo switched off by
+// its mode, output in UTF-16 to a console and as UTF-8 bytes to a file or pipe.
+#include <io.h>
 #include <windows.h>
 
 #include <cstdio>
@@ -8,6 +10,37 @@
 bool InputIsTerminal() {
     DWORD mode;
     return GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode) != 0;
+}
+
+void WriteTerminalText(bool toError, const char* text, size_t count) {
+    FILE* stream = toError ? stderr : stdout;
+    fflush(stream);
+    HANDLE handle = GetStdHandle(toError ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
+    DWORD mode;
+    if (GetConsoleMode(handle, &mode) == 0) {
+        // Through the descriptor, whose text mode ends lines as files on Windows end them.
+        const auto written = _write(fileno(stream), text, static_cast<unsigned>(count));
+        static_cast<void>(written);
+        return;
+    }
+    // A line longer than the buffer goes in pieces cut between characters.
+    constexpr size_t PIECE_BYTES = 4096;
+    wchar_t wide[PIECE_BYTES];
+    while (count > 0) {
+        size_t piece = count;
+        if (piece > PIECE_BYTES) {
+            piece = PIECE_BYTES;
+            while (piece > 0 && (static_cast<unsigned char>(text[piece]) & 0xC0) == 0x80)
+                piece--;
+            if (piece == 0) piece = PIECE_BYTES;
+        }
+        const int units =
+            MultiByteToWideChar(CP_UTF8, 0, text, static_cast<int>(piece), wide, PIECE_BYTES);
+        DWORD written;
+        if (units > 0) WriteConsoleW(handle, wide, static_cast<DWORD>(units), &written, nullptr);
+        text += piece;
+        count -= piece;
+    }
 }
 
 int ErrorTerminalColumns() {

@@ -46,6 +46,13 @@ bool AnsiToWide(const char* src, WideChar* dst, int dstUnits) {
     return result != 0;
 }
 
+bool AnsiToUtf8(const char* src, char* dst, int dstBytes) {
+    if (dstBytes <= 0) return false;
+    WideChar wide[FORMAT_LIMIT];
+    const bool whole = AnsiToWide(src, wide, FORMAT_LIMIT);
+    return WideToUtf8(wide, dst, dstBytes) && whole;
+}
+
 char AnsiUpperChar(char c) {
     // CharUpperA takes a single character in the low word of its pointer argument.
     return static_cast<char>(reinterpret_cast<uintptr_t>(CharUpperA(reinterpret_cast<LPSTR>(static_cast<uintptr_t>(static_cast<uint8_t>(c))))));

@@ -1,11 +1,10 @@
 // ui/console/console_ui.cpp - the front end of the kvo command line.
 //
-// Normal lines go to stdout, error lines and prompts to stderr. Prompts read a line from stdin
-// only when it is a terminal; without one (scripts, pipes, CI) every prompt answers Cancel, which
-// stops the run, so kvo never waits for input that cannot come. A password is read with the
-// terminal's echo off.
-#include <unistd.h>
-
+// Normal lines go to stdout, error lines and prompts to stderr. Every line is UTF-8 and goes out
+// through the platform's terminal writer, which shows it exactly on a Windows console too. Prompts
+// read a line from stdin only when it is a terminal; without one (scripts, pipes, CI) every prompt
+// answers Cancel, which stops the run, so kvo never waits for input that cannot come. A password is
+// read with the terminal's echo off.
 #include <cstdio>
 #include <cstring>
 
@@ -39,14 +38,6 @@ struct ProgressLine {
 };
 ProgressLine progress;
 
-// One write to a descriptor, after whatever the stream holds. A write that fails (a closed pipe)
-// is lost, as it would be through the stream.
-void WriteOut(FILE* stream, const char* bytes, size_t count) {
-    fflush(stream);
-    const auto written = write(fileno(stream), bytes, static_cast<unsigned>(count));
-    static_cast<void>(written);
-}
-
 void EraseProgress() {
     if (progress.shownBytes == 0) return;
     char blank[LOG_LINE_LIMIT + 2];
@@ -54,7 +45,7 @@ void EraseProgress() {
     blank[0] = '\r';
     memset(blank + 1, ' ', count);
     blank[count + 1] = '\r';
-    WriteOut(stderr, blank, count + 2);
+    WriteTerminalText(true, blank, count + 2);
     progress.shownBytes = 0;
 }
 
@@ -126,21 +117,35 @@ bool ReadAnswer(char* line, int lineBytes) {
     return FinishAnswerLine(line, fgets(line, lineBytes, stdin) != nullptr);
 }
 
+// The longest line kvo writes, in bytes: a listing's figures and the longest name in UTF-8.
+constexpr size_t PRINTED_LINE_BYTES = PATH_LIMIT * 4;
+
+// text and a line end in one write, after the progress line is erased; a longer text is cut
+// between characters. One write per line: on a Windows console the C runtime's streams have no
+// buffer and write a character at a time (measured under Wine: 20 console writes for one line of
+// 20 characters).
+void WriteWholeLine(bool toError, const char* text) {
+    char line[PRINTED_LINE_BYTES + 1];
+    size_t length = strlen(text);
+    if (length > PRINTED_LINE_BYTES) {
+        length = PRINTED_LINE_BYTES;
+        while (length > 0 && (static_cast<uint8_t>(text[length]) & 0xC0) == 0x80) length--;
+    }
+    memcpy(line, text, length);
+    line[length] = '\n';
+    EraseProgress();
+    WriteTerminalText(toError, line, length + 1);
+}
+
 void WriteLine(bool isError, const char* text) {
-    char line[LOG_LINE_LIMIT + 1];
+    char line[LOG_LINE_LIMIT];
     TextCopyBounded(line, text, LOG_LINE_LIMIT);
     ShowSeparators(line);
     if (!isError) {
         TextCopyBounded(progress.activity, line, sizeof progress.activity);
         if (verbosity == ConsoleVerbosity::Quiet) return;
     }
-    EraseProgress();
-    // One write per line. On a Windows console the C runtime's streams have no buffer and write
-    // a character at a time (measured under Wine: 20 console writes for one line of 20
-    // characters), so the line goes out through the descriptor.
-    const size_t length = strlen(line);
-    line[length] = '\n';
-    WriteOut(isError ? stderr : stdout, line, length + 1);
+    WriteWholeLine(isError, line);
 }
 
 int FetchText(int id, char* buffer, int bufferBytes) {
@@ -171,7 +176,7 @@ void DrawProgress(uint64_t total, uint64_t done) {
     memcpy(line + 1, text, length);
     int end = 1 + length;
     for (int pad = length; pad < progress.shownBytes; pad++) line[end++] = ' ';
-    WriteOut(stderr, line, end);
+    WriteTerminalText(true, line, end);
     progress.shownBytes = end - 1;
 }
 
@@ -262,9 +267,21 @@ void EndProgressLine() {
     EraseProgress();
 }
 
+void ShowConsoleLine(const char* text) {
+    WriteLine(false, text);
+}
+
+void PrintLine(const char* text) {
+    WriteWholeLine(false, text);
+}
+
+void PrintErrorLine(const char* text) {
+    WriteWholeLine(true, text);
+}
+
 void InstallConsoleFrontEnd() {
     FrontEnd frontEnd = {};
-    frontEnd.appendLine = WriteLine;
+    frontEnd.appendUtf8Line = WriteLine;
     frontEnd.fetchText = FetchText;
     frontEnd.pumpOneMessage = Pump;
     frontEnd.setProgress = DrawProgress;

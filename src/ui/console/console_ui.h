@@ -18,3 +18,10 @@ void SetConsoleVerbosity(ConsoleVerbosity verbosity);
 
 // Erases the progress line if it is shown (before kvo writes on its own, and at the end).
 void EndProgressLine();
+
+// kvo's own lines, in UTF-8, through the writer of the run's lines, after the progress line is
+// erased: a normal line of the run (silenced by -q, and shown in the progress line), a result
+// line on stdout that -q leaves (a listing), and an error line on stderr.
+void ShowConsoleLine(const char* text);
+void PrintLine(const char* text);
+void PrintErrorLine(const char* text);

@@ -2,6 +2,7 @@
 // multi-byte scans.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "platform/text.h"
@@ -88,6 +89,33 @@ TEST(CodePages, OemNamesReachTheAnsiPageAndComeBack) {
     EXPECT_EQ(OemUpperChar('a'), 'A');
     EXPECT_EQ(OemUpperChar(0x82), 0x90);  // e acute to E acute
     EXPECT_EQ(OemUpperChar('1'), '1');
+}
+
+TEST(CodePages, AnsiTextBecomesUtf8CutBetweenCharacters) {
+    // e acute in the ANSI page of the system, from its OEM form 0x82.
+    char eAcute[8];
+    OemToAnsi("\x82", eAcute, sizeof eAcute);
+    const std::string ansi = std::string("caf") + eAcute;
+    const struct {
+        std::string text;
+        int capacity;
+        bool whole;
+        const char* expected;
+    } cases[] = {
+        {"", 4, true, ""},
+        {"plain 100%", 16, true, "plain 100%"},
+        {ansi, 16, true, "caf\xC3\xA9"},
+        {ansi + "!", 7, true, "caf\xC3\xA9!"},  // exactly fits with its terminator
+        {ansi, 5, false, "caf"},                // e acute's two bytes do not fit
+        {"abc", 2, false, "a"},
+        {"abc", 1, false, ""},
+    };
+    for (const auto& c : cases) {
+        char out[32];
+        memset(out, 'x', sizeof out);
+        EXPECT_EQ(AnsiToUtf8(c.text.c_str(), out, c.capacity), c.whole) << c.text;
+        EXPECT_STREQ(out, c.expected) << c.text << " in " << c.capacity;
+    }
 }
 
 TEST(Compare, CaseAndLengthRules) {
