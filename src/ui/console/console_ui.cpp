@@ -129,7 +129,8 @@ void WriteWholeLine(bool toError, const char* text) {
     size_t length = strlen(text);
     if (length > PRINTED_LINE_BYTES) {
         length = PRINTED_LINE_BYTES;
-        while (length > 0 && (static_cast<uint8_t>(text[length]) & 0xC0) == 0x80) length--;
+        while (length > 0 && (static_cast<uint8_t>(text[length]) & 0xC0) == 0x80)
+            length--;
     }
     memcpy(line, text, length);
     line[length] = '\n';

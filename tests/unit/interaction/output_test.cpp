@@ -6,8 +6,8 @@
 
 #include "interaction/front_end.h"
 #include "interaction/run_state.h"
-#include "support/scripted_ui.h"
 #include "interaction/user_interface.h"
+#include "support/scripted_ui.h"
 
 namespace {
 
