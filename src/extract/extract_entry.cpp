@@ -269,7 +269,7 @@ bool ExtractEntry(ExtractSession& session, ExtractOptions& options, ArchiveReade
     if (!work.testRun && !AnnounceFile(work.name, WideOrNull(work.wideName), work.skipSolid))
         return false;
     if ((entry.flags & FILE_ENCRYPTED) != 0 && session.password[0] == 0 &&
-        !AskPassword(session.password, work.name)) {
+        !AskPassword(session.password, work.name, work.wideName)) {
         ShowError(nullptr);
         ShowFileError(LoadText(MSG_WRONG_PASSWORD), work.name, WideOrNull(work.wideName));
         ReportResult(options, entry, work, EntryOutcome::NoPassword);

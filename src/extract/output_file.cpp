@@ -84,7 +84,8 @@ bool CreateOutputFile(DiskFile* file, char* name, WideChar* wideName, int64_t si
         char answerName[PATH_LIMIT];
         TextCopyBounded(answerName, name, sizeof answerName);
         ReplaceAnswer answer = ReplaceAnswer::Cancel;
-        AskReplace(replace, &answer, answerName, static_cast<uint32_t>(size), dosTime);
+        AskReplace(replace, &answer, answerName, WideOrNull(wideName), static_cast<uint32_t>(size),
+                   dosTime);
         if (answer == ReplaceAnswer::Yes) break;
         if (answer == ReplaceAnswer::No) {
             *rejected = true;

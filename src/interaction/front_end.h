@@ -29,7 +29,8 @@ struct FrontEnd {
     void (*appendLine)(bool isError, const char* text);
     // Optional: the same for a line in UTF-8. A front end that has it gets every line through it,
     // never through appendLine, and a line naming an archived file shows the file's Unicode name,
-    // which the narrow one may have lost.
+    // which the narrow one may have lost. The names shown by its password and replace prompts
+    // come in UTF-8 too, the Unicode name where there is one.
     void (*appendUtf8Line)(bool isError, const char* text);
     // The text of string id in the run's language into buffer (bufferBytes including the
     // terminator, cut to fit); the length written, 0 and an empty buffer for an unknown id.

@@ -28,6 +28,18 @@ ReplaceChoice RunReplacePrompt(const char* name, uint32_t newSize, uint32_t newT
                                                 : ReplaceChoice::Cancel;
 }
 
+// The name a prompt shows: in UTF-8 (the Unicode name when there is one) for a front end that
+// takes UTF-8, the narrow name itself otherwise.
+const char* ShownName(const char* name, const WideChar* wideName, char* buffer, int bufferBytes) {
+    if (CurrentFrontEnd().appendUtf8Line == nullptr) return name;
+    if (wideName != nullptr && wideName[0] != 0) {
+        WideToUtf8(wideName, buffer, bufferBytes);
+    } else {
+        AnsiToUtf8(name, buffer, bufferBytes);
+    }
+    return buffer;
+}
+
 bool RunRenamePrompt(char* name) {
     const FrontEnd& frontEnd = CurrentFrontEnd();
     return frontEnd.runRenamePrompt != nullptr && frontEnd.runRenamePrompt(name);
@@ -35,10 +47,12 @@ bool RunRenamePrompt(char* name) {
 
 }  // namespace
 
-bool AskPassword(char* out, const char* fileName) {
+bool AskPassword(char* out, const char* fileName, const WideChar* wideName) {
     if (keptPassword[0] == 0) {
         char typed[PASSWORD_BYTES] = {};
-        bool accepted = RunPasswordPrompt(fileName, typed);
+        char shown[PATH_LIMIT * 3];
+        bool accepted =
+            RunPasswordPrompt(ShownName(fileName, wideName, shown, sizeof shown), typed);
         typed[PASSWORD_BYTES - 1] = 0;
         if (!accepted) {
             WipeSecret(typed, sizeof typed);
@@ -58,8 +72,8 @@ void WipeKeptPassword() {
     WipeSecret(keptPassword, sizeof keptPassword);
 }
 
-ReplaceAnswer AskReplace(ReplacePolicy* policy, ReplaceAnswer* answer, char* name, uint32_t newSize,
-                         uint32_t newTime) {
+ReplaceAnswer AskReplace(ReplacePolicy* policy, ReplaceAnswer* answer, char* name,
+                         const WideChar* wideName, uint32_t newSize, uint32_t newTime) {
     for (;;) {
         ReplaceChoice choice;
         if (*policy == ReplacePolicy::ReplaceAll) {
@@ -67,7 +81,9 @@ ReplaceAnswer AskReplace(ReplacePolicy* policy, ReplaceAnswer* answer, char* nam
         } else if (*policy == ReplacePolicy::SkipExisting) {
             choice = ReplaceChoice::No;
         } else {
-            choice = RunReplacePrompt(name, newSize, newTime);
+            char shown[PATH_LIMIT * 3];
+            choice = RunReplacePrompt(ShownName(name, wideName, shown, sizeof shown), newSize,
+                                      newTime);
         }
         switch (choice) {
         case ReplaceChoice::YesToAll:
@@ -75,7 +91,7 @@ ReplaceAnswer AskReplace(ReplacePolicy* policy, ReplaceAnswer* answer, char* nam
             [[fallthrough]];
         case ReplaceChoice::Yes:
             // A read-only file could not be replaced otherwise.
-            ClearAttributes(name, nullptr);
+            ClearAttributes(name, wideName);
             *answer = ReplaceAnswer::Yes;
             return *answer;
         case ReplaceChoice::NoToAll:

@@ -66,7 +66,8 @@ enum class ReplaceAnswer : char {
 
 // The password for an encrypted file, asked once per run and kept. out holds PASSWORD_BYTES
 // bytes. False when out is empty: cancelled (the run then stops) or an empty entry.
-bool AskPassword(char* out, const char* fileName);
+// wideName, the file's Unicode name, may be null.
+bool AskPassword(char* out, const char* fileName, const WideChar* wideName = nullptr);
 // Overwrites the kept password with zero bytes.
 void WipeKeptPassword();
 // volumeName (PATH_LIMIT bytes, in and out) may be edited by the user. 1 for OK, 0 for Cancel.
@@ -75,8 +76,9 @@ int AskNextVolume(char* volumeName);
 // newSize bytes, modified at newTime (DOS date in the high 16 bits, time in the low 16 bits), or
 // answers by *policy without asking. *answer is left as it was when the prompt cannot be shown;
 // returns *answer.
-ReplaceAnswer AskReplace(ReplacePolicy* policy, ReplaceAnswer* answer, char* name, uint32_t newSize,
-                         uint32_t newTime);
+// wideName, the Unicode form of name, may be null.
+ReplaceAnswer AskReplace(ReplacePolicy* policy, ReplaceAnswer* answer, char* name,
+                         const WideChar* wideName, uint32_t newSize, uint32_t newTime);
 // A warning box owned by messageOwner with the buttons Retry and Cancel; true for Retry. The
 // thread's last-error value is the same after it as before.
 bool AskRetryCancel(const char* text, const char* caption);

@@ -188,24 +188,31 @@ void EndAfterFatalError() {
     g_run.fatalStop = true;
 }
 
-bool AskPasswordOnTerminal(const char* fileName, char* out) {
+// A question on stderr, in one write: before, the file name (UTF-8, shown with the system's
+// separators), after. The answer is typed on the same line.
+void WriteQuestion(const char* before, const char* name, const char* after) {
+    char text[PRINTED_LINE_BYTES];
+    text[0] = 0;
+    TextAppendBounded(text, before, sizeof text);
+    TextAppendBounded(text, name, sizeof text);
+    ShowSeparators(text + strlen(before));
+    TextAppendBounded(text, after, sizeof text);
     EraseProgress();
-    char shown[PATH_LIMIT];
-    TextCopyBounded(shown, fileName, sizeof shown);
-    ShowSeparators(shown);
+    WriteTerminalText(true, text, strlen(text));
+}
+
+bool AskPasswordOnTerminal(const char* fileName, char* out) {
     if (!InputIsTerminal()) {
-        fprintf(stderr, "%s is encrypted: give the password with -p\n", shown);
+        WriteQuestion("", fileName, " is encrypted: give the password with -p\n");
         return false;
     }
-    fprintf(stderr, "Enter password for the encrypted file %s: ", shown);
-    fflush(stderr);
+    WriteQuestion("Enter password for the encrypted file ", fileName, ": ");
     return ReadHiddenLine(out, PASSWORD_BYTES);
 }
 
 ReplaceChoice AskReplaceOnTerminal(const char* name, uint32_t, uint32_t) {
-    EraseProgress();
     for (;;) {
-        fprintf(stderr, "%s exists. Replace it? [y]es, [n]o, [A]ll, n[e]ver, [r]ename, [q]uit: ", name);
+        WriteQuestion("", name, " exists. Replace it? [y]es, [n]o, [A]ll, n[e]ver, [r]ename, [q]uit: ");
         char line[16];
         if (!ReadAnswer(line, sizeof line)) {
             fputc('\n', stderr);

@@ -251,8 +251,8 @@ TEST_P(KvoTestResults, LinesExitCodeAndJson) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Archives, KvoTestResults, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<TestCase>& info) {
-                             return std::string(info.param.title);
+                         [](const ::testing::TestParamInfo<TestCase>& param) {
+                             return std::string(param.param.title);
                          });
 
 }  // namespace

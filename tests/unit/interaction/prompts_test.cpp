@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "crypt/key_setup.h"
+#include "interaction/front_end.h"
 #include "interaction/run_state.h"
 #include "interaction/user_interface.h"
 #include "platform/disk_file.h"
@@ -62,7 +63,7 @@ ReplaceAnswer Ask(ReplacePolicy& policy, const char* fileName) {
     char name[PATH_LIMIT];
     strcpy(name, fileName);
     ReplaceAnswer answer = ReplaceAnswer::Yes;
-    return AskReplace(&policy, &answer, name, 10, 0);
+    return AskReplace(&policy, &answer, name, nullptr, 10, 0);
 }
 
 TEST_F(PromptTest, ToAllAnswersHoldForTheRestOfTheRun) {
@@ -89,7 +90,7 @@ TEST_F(PromptTest, CancelledRenameAsksAgainAndARenameGivesTheNewName) {
     char name[PATH_LIMIT] = "old.txt";
     ReplaceAnswer answer = ReplaceAnswer::No;
     ReplacePolicy policy = ReplacePolicy::Ask;
-    EXPECT_EQ(AskReplace(&policy, &answer, name, 0, 0), ReplaceAnswer::Rename);
+    EXPECT_EQ(AskReplace(&policy, &answer, name, nullptr, 0, 0), ReplaceAnswer::Rename);
     EXPECT_EQ(answer, ReplaceAnswer::Rename);
     EXPECT_EQ(std::string(name), std::string(79, 'r'));  // the rename field holds 79 characters
     EXPECT_EQ(TheUi().replacePrompts, (Names{"old.txt", "old.txt"}));
@@ -103,7 +104,7 @@ TEST_F(PromptTest, CancelRequestsTheStopAndAnUnshownPromptLeavesTheAnswer) {
 
     char name[PATH_LIMIT] = "b.txt";
     ReplaceAnswer answer = ReplaceAnswer::No;
-    EXPECT_EQ(AskReplace(&policy, &answer, name, 0, 0), ReplaceAnswer::No);
+    EXPECT_EQ(AskReplace(&policy, &answer, name, nullptr, 0, 0), ReplaceAnswer::No);
 }
 
 TEST_F(PromptTest, ReplacingClearsTheReadOnlyAttributeOfTheExistingFile) {
@@ -122,6 +123,29 @@ TEST_F(PromptTest, ReplacingClearsTheReadOnlyAttributeOfTheExistingFile) {
     EXPECT_EQ(Ask(policy, path), ReplaceAnswer::Yes);
     EXPECT_EQ(GetAttributesByName(path, nullptr) & ATTRIBUTE_READONLY, 0u);
     DeleteByName(path, nullptr);
+}
+
+TEST_F(PromptTest, AFrontEndOfUtf8LinesIsShownNamesInUtf8) {
+    // The scripted front end with a UTF-8 line entry: its prompts get UTF-8 names, the Unicode
+    // name where there is one (the narrow one has lost it), the narrow one converted otherwise.
+    const FrontEnd narrowOnly = CurrentFrontEnd();
+    FrontEnd utf8 = narrowOnly;
+    utf8.appendUtf8Line = [](bool, const char*) {};
+    InstallFrontEnd(utf8);
+    const WideChar greek[] = {0x0395, 0x03BB, '.', 't', 'x', 't', 0};
+    TheUi().passwordAnswers = {std::nullopt};
+    TheUi().replaceAnswers = {ReplaceChoice::No, ReplaceChoice::No};
+    char out[PASSWORD_BYTES];
+    AskPassword(out, "??.txt", greek);
+    char name[PATH_LIMIT] = "??.txt";
+    ReplaceAnswer answer = ReplaceAnswer::No;
+    ReplacePolicy policy = ReplacePolicy::Ask;
+    AskReplace(&policy, &answer, name, greek, 0, 0);
+    char plain[PATH_LIMIT] = "plain.txt";
+    AskReplace(&policy, &answer, plain, nullptr, 0, 0);
+    InstallFrontEnd(narrowOnly);
+    EXPECT_EQ(TheUi().passwordPrompts, Names{"\u0395\u03bb.txt"});
+    EXPECT_EQ(TheUi().replacePrompts, (Names{"\u0395\u03bb.txt", "plain.txt"}));
 }
 
 }  // namespace
