@@ -50,8 +50,11 @@ void AppendFileLine(bool isError, const char* format, const char* name, const Wi
     frontEnd.appendUtf8Line(isError, line);
 }
 
-void WriteErrorLine(const char* text) {
-    AppendLine(true, text);
+// An error line, counted.
+void WriteErrorLineList(const char* format, va_list args) {
+    char line[LOG_LINE_LIMIT];
+    FormatLine(line, format, args);
+    AppendLine(true, line);
     ++g_run.errorCount;
 }
 
@@ -76,22 +79,18 @@ void ShowError(const char* format, ...) {
         return;
     }
     if (format[0] == 0) return;
-    char line[LOG_LINE_LIMIT];
     va_list args;
     va_start(args, format);
-    FormatLine(line, format, args);
+    WriteErrorLineList(format, args);
     va_end(args);
-    WriteErrorLine(line);
 }
 
 void LogMessage(const char* format, ...) {
     if (g_run.stopState != STOP_NONE || format == nullptr || format[0] == 0) return;
-    char line[LOG_LINE_LIMIT];
     va_list args;
     va_start(args, format);
-    FormatLine(line, format, args);
+    WriteErrorLineList(format, args);
     va_end(args);
-    WriteErrorLine(line);
 }
 
 void ShowFileMessage(const char* format, const char* name, const WideChar* wideName) {

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "crypt/aes_tables.h"
+#include "crypt/byte_order.h"
 
 namespace {
 
@@ -77,20 +78,12 @@ static_assert(SlotBase(MAIN_INFO.info[MAIN_SYMBOLS - 1]) + 31 + 2 == MAX_LONG_MA
 constexpr uint32_t LOW_DISTANCE_FIRST_INFO =
     SlotInfo(DISTANCE_SLOT_TABLE.base[LOW_DISTANCE_FIRST_SLOT] + DISTANCE_BIAS, 0);
 
-inline uint64_t Load64(const uint8_t* p) {
-    uint64_t v;
-    memcpy(&v, p, 8);
-    return v;
-}
-inline void Store64(uint8_t* p, uint64_t v) {
-    memcpy(p, &v, 8);
-}
 // Stores the first n (1..8) bytes of v at p; the other bytes of the 8 keep their values (they are
 // read and written back unchanged).
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the first bytes are the low ones");
 inline void StoreFirst(uint8_t* p, uint64_t v, uint32_t n) {
     const uint64_t keep = n >= 8 ? 0 : ~uint64_t{0} << (8 * n);
-    Store64(p, (v & ~keep) | (Load64(p) & keep));
+    StoreUnaligned<uint64_t>(p, (v & ~keep) | (LoadUnaligned<uint64_t>(p) & keep));
 }
 
 // For a distance of 1..7: the smallest multiple of the distance that is at least 8. Once the first
@@ -120,12 +113,13 @@ inline uint32_t CopyMatch(uint8_t* window, uint32_t pos, uint32_t length, uint32
         if (src > pos || behind >= 8) {
             const uint8_t* s = window + src;
             for (; done + 8 <= length; done += 8)
-                Store64(d + done, Load64(s + done));
-            if (done < length) StoreFirst(d + done, Load64(s + done), length - done);
+                StoreUnaligned<uint64_t>(d + done, LoadUnaligned<uint64_t>(s + done));
+            if (done < length)
+                StoreFirst(d + done, LoadUnaligned<uint64_t>(s + done), length - done);
         } else if (behind == 1) {
             const uint64_t pattern = d[-1] * 0x0101010101010101u;
             for (; done + 8 <= length; done += 8)
-                Store64(d + done, pattern);
+                StoreUnaligned<uint64_t>(d + done, pattern);
             if (done < length) StoreFirst(d + done, pattern, length - done);
         } else {
             const uint8_t* s = d - behind;
@@ -134,8 +128,9 @@ inline uint32_t CopyMatch(uint8_t* window, uint32_t pos, uint32_t length, uint32
                 d[done] = s[done];
             const uint32_t period = SHORT_PERIOD[behind];
             for (; done + 8 <= length; done += 8)
-                Store64(d + done, Load64(d + done - period));
-            if (done < length) StoreFirst(d + done, Load64(d + done - period), length - done);
+                StoreUnaligned<uint64_t>(d + done, LoadUnaligned<uint64_t>(d + done - period));
+            if (done < length)
+                StoreFirst(d + done, LoadUnaligned<uint64_t>(d + done - period), length - done);
         }
         return pos + length;
     }

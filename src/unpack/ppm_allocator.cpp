@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "crypt/byte_order.h"
+
 namespace {
 
 // While gluing, a free block starts with this stamp, its size in units, and the offsets of its
@@ -16,23 +18,6 @@ constexpr uint32_t GLUE_PREV_AT = 8;
 constexpr uint32_t GLUE_UNITS_LIMIT = 0x10000;
 // Allocations that may fail before the free blocks are glued again.
 constexpr uint32_t GLUE_PERIOD = 255;
-
-inline uint32_t Load32(const uint8_t* p) {
-    uint32_t v;
-    memcpy(&v, p, 4);
-    return v;
-}
-inline void Store32(uint8_t* p, uint32_t v) {
-    memcpy(p, &v, 4);
-}
-inline uint16_t Load16(const uint8_t* p) {
-    uint16_t v;
-    memcpy(&v, p, 2);
-    return v;
-}
-inline void Store16(uint8_t* p, uint16_t v) {
-    memcpy(p, &v, 2);
-}
 
 const auto& CLASS_UNITS = PPM_SIZE_CLASS_TABLES.classUnits;
 const auto& UNITS_CLASS = PPM_SIZE_CLASS_TABLES.unitsClass;
@@ -68,13 +53,13 @@ void PpmAllocator::Reset() {
 }
 
 void PpmAllocator::InsertNode(uint8_t* block, int sizeClass) {
-    Store32(block, freeList[sizeClass]);
+    StoreUnaligned<uint32_t>(block, freeList[sizeClass]);
     freeList[sizeClass] = Offset(block);
 }
 
 uint8_t* PpmAllocator::RemoveNode(int sizeClass) {
     uint8_t* block = memory.Get() + freeList[sizeClass];
-    freeList[sizeClass] = Load32(block);
+    freeList[sizeClass] = LoadUnaligned<uint32_t>(block);
     return block;
 }
 
@@ -98,24 +83,26 @@ void PpmAllocator::GlueFreeBlocks() {
     // live here.
     uint32_t headNext = 0;
     uint32_t headPrev = 0;
-    auto next = [&](uint32_t at) { return at ? Load32(base + at + GLUE_NEXT_AT) : headNext; };
+    auto next = [&](uint32_t at) {
+        return at ? LoadUnaligned<uint32_t>(base + at + GLUE_NEXT_AT) : headNext;
+    };
     auto setNext = [&](uint32_t at, uint32_t to) {
         if (at) {
-            Store32(base + at + GLUE_NEXT_AT, to);
+            StoreUnaligned<uint32_t>(base + at + GLUE_NEXT_AT, to);
         } else {
             headNext = to;
         }
     };
     auto setPrev = [&](uint32_t at, uint32_t to) {
         if (at) {
-            Store32(base + at + GLUE_PREV_AT, to);
+            StoreUnaligned<uint32_t>(base + at + GLUE_PREV_AT, to);
         } else {
             headPrev = to;
         }
     };
     auto unlink = [&](uint32_t at) {
-        uint32_t n = Load32(base + at + GLUE_NEXT_AT);
-        uint32_t p = Load32(base + at + GLUE_PREV_AT);
+        uint32_t n = LoadUnaligned<uint32_t>(base + at + GLUE_NEXT_AT);
+        uint32_t p = LoadUnaligned<uint32_t>(base + at + GLUE_PREV_AT);
         setNext(p, n);
         setPrev(n, p);
     };
@@ -128,30 +115,31 @@ void PpmAllocator::GlueFreeBlocks() {
             uint32_t at = Offset(block);
             // Linked in at the front.
             uint32_t first = headNext;
-            Store32(block + GLUE_PREV_AT, 0);
-            Store32(block + GLUE_NEXT_AT, first);
+            StoreUnaligned<uint32_t>(block + GLUE_PREV_AT, 0);
+            StoreUnaligned<uint32_t>(block + GLUE_NEXT_AT, first);
             setPrev(first, at);
             headNext = at;
-            Store16(block + GLUE_STAMP_AT, FREE_STAMP);
-            Store16(block + GLUE_UNITS_AT, CLASS_UNITS[i]);
+            StoreUnaligned<uint16_t>(block + GLUE_STAMP_AT, FREE_STAMP);
+            StoreUnaligned<uint16_t>(block + GLUE_UNITS_AT, CLASS_UNITS[i]);
         }
     }
     for (uint32_t at = headNext; at != 0; at = next(at)) {
         uint8_t* block = base + at;
         for (;;) {
-            uint32_t units = Load16(block + GLUE_UNITS_AT);
+            uint32_t units = LoadUnaligned<uint16_t>(block + GLUE_UNITS_AT);
             uint8_t* neighbour = block + UnitBytes(units);
-            if (Load16(neighbour + GLUE_STAMP_AT) != FREE_STAMP) break;
-            uint32_t neighbourUnits = Load16(neighbour + GLUE_UNITS_AT);
+            if (LoadUnaligned<uint16_t>(neighbour + GLUE_STAMP_AT) != FREE_STAMP) break;
+            uint32_t neighbourUnits = LoadUnaligned<uint16_t>(neighbour + GLUE_UNITS_AT);
             if (units + neighbourUnits >= GLUE_UNITS_LIMIT) break;
             unlink(Offset(neighbour));
-            Store16(block + GLUE_UNITS_AT, static_cast<uint16_t>(units + neighbourUnits));
+            StoreUnaligned<uint16_t>(block + GLUE_UNITS_AT,
+                                     static_cast<uint16_t>(units + neighbourUnits));
         }
     }
     while (headNext != 0) {
         uint8_t* block = base + headNext;
         unlink(headNext);
-        uint32_t units = Load16(block + GLUE_UNITS_AT);
+        uint32_t units = LoadUnaligned<uint16_t>(block + GLUE_UNITS_AT);
         for (; units > PPM_MAX_CLASS_UNITS; units -= PPM_MAX_CLASS_UNITS) {
             InsertNode(block, PPM_SIZE_CLASSES - 1);
             block += UnitBytes(PPM_MAX_CLASS_UNITS);

@@ -153,10 +153,6 @@ int FetchText(int id, char* buffer, int bufferBytes) {
     return FetchTranslatedText(CompiledEnglishText(id), buffer, bufferBytes);
 }
 
-void Pump() {
-    // A console has no window messages; Ctrl-C ends the process through the default handler.
-}
-
 void DrawProgress(uint64_t total, uint64_t done) {
     const uint32_t now = TickCountMs();
     if (!progress.started) {
@@ -291,7 +287,8 @@ void InstallConsoleFrontEnd() {
     FrontEnd frontEnd = {};
     frontEnd.appendUtf8Line = WriteLine;
     frontEnd.fetchText = FetchText;
-    frontEnd.pumpOneMessage = Pump;
+    // A console has no window messages to pump; Ctrl-C ends the process through the default
+    // handler.
     frontEnd.setProgress = DrawProgress;
     frontEnd.finishAfterFatalError = EndAfterFatalError;
     frontEnd.runPasswordPrompt = AskPasswordOnTerminal;
