@@ -13,9 +13,9 @@
 # with its source. The installs run on a virtual screen with a window manager and one warm Wine
 # server, interleaved round by round with a do-nothing Windows program whose time (Wine's own
 # start and end) is taken off both sides for the net ratio, and with one that only opens and
-# closes a window (Wine's start of a program with windows, which our module always is: it
-# installs from inside its dialog, hidden in a silent run). It also times kvo.exe x against
-# kvo.exe t on the 200 small files. Figures are medians with the spread (min-max) of the rounds.
+# closes a window (Wine's start of a program with windows; a silent run of our module opens none
+# unless it has something to show). It also times kvo.exe x against kvo.exe t on the 200 small
+# files. Figures are medians with the spread (min-max) of the rounds.
 #
 # Needs the host and win32 builds (KVO_HOST_BUILD, KVO_WIN32_BUILD; default build/host and
 # build/win32) and the tools of scripts/setup (makensis, xvfb-run, openbox, wine, mingw).

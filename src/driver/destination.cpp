@@ -44,17 +44,15 @@ bool NameExistsOnDisk(const char* name) {
 
 }  // namespace
 
-void ApplyPathCommand(void* window, const char* value) {
+void ApplyPathCommand(void*, const char* value) {
     char folder[PATH_LIMIT];
     ResolvePathValue(value, ReadProgramFiles, folder);
     TextCopy(g_installer.scriptPath, folder);
     LoadSavedDestination(folder);
 
-    HWND box = GetDlgItem(static_cast<HWND>(window), START_DESTINATION);
-    SetWindowTextA(box, folder);
-    SendMessageA(box, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(g_installer.scriptPath));
-    if (SameText(folder, g_installer.scriptPath) != 0)
-        SendMessageA(box, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(folder));
+    SetDestinationText(folder);
+    AddDestinationChoice(g_installer.scriptPath);
+    if (SameText(folder, g_installer.scriptPath) != 0) AddDestinationChoice(folder);
 }
 
 void LoadSavedDestination(char* folder) {
@@ -87,7 +85,7 @@ void ApplyTempMode(void* window, const char* value, ScriptArguments arguments) {
     if (length == 0 || length >= static_cast<DWORD>(PATH_LIMIT)) tempFolder[0] = '\0';
     AppendBackslash(tempFolder, PATH_LIMIT);
     if (FirstFreeTempFolder(tempFolder, NameExistsOnDisk, g_tempFolder))
-        SetDlgItemTextA(dialog, START_DESTINATION, g_tempFolder);
+        SetDestinationText(g_tempFolder);
     else
         g_tempFolder[0] = '\0';
 
@@ -100,7 +98,7 @@ void ApplyTempMode(void* window, const char* value, ScriptArguments arguments) {
     if (MessageBoxA(dialog, question, caption, MB_YESNO | MB_ICONQUESTION) != IDYES) {
         g_installer.keepTempFolder = true;
         g_run.stopState = STOP_REQUESTED;
-        EndDialog(dialog, 1);
+        CloseStartDialog(dialog, 1);
     }
 }
 

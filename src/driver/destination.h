@@ -11,8 +11,8 @@
 
 #include "driver/script/script_reader.h"
 
-// "Path" (phase 0): sets scriptPath, the box's text (the remembered folder when there is one) and
-// its drop-down entries.
+// "Path" (phase 0): sets scriptPath, the destination box's text (the remembered folder when there
+// is one) and its drop-down entries, kept until the start dialog opens if it has not.
 void ApplyPathCommand(void* window, const char* value);
 
 // Replaces folder (PATH_LIMIT bytes) by the folder remembered for it, when savePath is set and a

@@ -5,8 +5,6 @@
 // the error report (255 for a cancelled run that recorded nothing else).
 #include <windows.h>
 
-#include <shlobj.h>
-
 #include "driver/run_sequence.h"
 #include "driver/script/command_line.h"
 #include "driver/script/installer_state.h"
@@ -23,10 +21,6 @@
 
 namespace {
 
-constexpr int APP_ICON_ID = 100;
-constexpr int LOGO_BITMAP_ID = 101;
-constexpr DWORD ALL_COMMON_CONTROL_CLASSES = 0x7FF;
-
 void ReadProcessCommandLine() {
     static CommandLineInfo info;
     ReadCommandLine(GetCommandLineA(), &info);
@@ -39,7 +33,7 @@ void ReadProcessCommandLine() {
 
 }  // namespace
 
-int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     InstallDialogFrontEnd();
     InstallErrorReport();
     HardenLibrarySearch();
@@ -51,44 +45,27 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
         g_installer.modulePath[0] = '\0';
     SetEnvironmentVariableA("sfxname", g_installer.modulePath);
 
-    HICON appIcon = LoadIconA(instance, MAKEINTRESOURCEA(APP_ICON_ID));
-    HBITMAP logoBitmap = LoadBitmapA(instance, MAKEINTRESOURCEA(LOGO_BITMAP_ID));
-
-    // Without the rich-edit libraries the text window stays a plain EDIT control.
-    HMODULE richEdit1 = LoadSystemLibrary("riched32.dll");
-    HMODULE richEdit2 = LoadSystemLibrary("riched20.dll");
-    HMODULE commonControls = LoadCommonControls(ALL_COMMON_CONTROL_CLASSES);
-    IMalloc* shellAllocator = nullptr;
-    SHGetMalloc(&shellAllocator);
-
+    // The dialogs' libraries, icon and logo are loaded when the start dialog first opens, which a
+    // silent run may never need.
     LoadModuleCatalog(g_installer.modulePath);
     {
         // The views live from before the start dialog until after it has closed.
         HtmlView startView;
         HtmlView licenseView;
-        const StartDialogSteps steps =
-            StartDialogStepsFor(appIcon, logoBitmap, &startView, &licenseView);
+        const StartDialogSteps steps = StartDialogStepsFor(&startView, &licenseView);
         // A dialog that could not be created ran no step of the run: the setup programs must not
         // start on a destination that was never installed.
-        const bool dialogRan = RunStartDialog(&steps) != -1;
+        const bool dialogRan = RunStartSteps(&steps);
         if (!dialogRan) g_errorReport.RecordCode(ExitCode::Fatal);
-        g_startDialog.window = nullptr;
-        // Message boxes from now on have no owner; the destroyed dialog would make them fail
-        // unseen.
-        g_startDialog.messageOwner = nullptr;
+        LeaveStartDialog();
 
         if (dialogRan && g_run.stopState == STOP_NONE && g_run.errorCount == 0)
             RunScript(MODULE_SCRIPT_HOST, nullptr, g_installer.script, PhaseFinal);
     }
-    if (richEdit1 != nullptr) FreeLibrary(richEdit1);
-    if (richEdit2 != nullptr) FreeLibrary(richEdit2);
-    if (commonControls != nullptr) FreeLibrary(commonControls);
-    if (shellAllocator != nullptr) shellAllocator->Release();
+    ReleaseStartDialog();
     if (g_installer.tempMode) RemoveTempFolder();
     WipeKeptPassword();
     if (g_installer.scriptLength > 0) MemFree(g_installer.script);
-    if (appIcon != nullptr) DestroyIcon(appIcon);
-    if (logoBitmap != nullptr) DeleteObject(logoBitmap);
 
     if (g_errorReport.exitCode == ExitCode::Done && g_run.stopState != STOP_NONE)
         g_errorReport.RecordCode(ExitCode::Cancelled);

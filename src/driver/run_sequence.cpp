@@ -1,4 +1,5 @@
-// driver/run_sequence.cpp - the order of the installation inside the start dialog.
+// driver/run_sequence.cpp - the order of the installation, inside the start dialog or without a
+// window.
 #include "driver/run_sequence.h"
 
 #include "driver/destination.h"
@@ -21,11 +22,15 @@ namespace {
 // Bytes of the default installer text: six string-table lines, each after one space.
 constexpr int DEFAULT_TEXT_BYTES = 6 * 256 + 8;
 
-HBITMAP g_logo;
 HtmlView* g_licenseView;
 
+// The script's title goes to the start dialog (null: the one that is not open yet) or to the
+// license dialog.
 void SetWindowTitle(void* window, const char* title) {
-    SetWindowTextA(static_cast<HWND>(window), title);
+    if (window == nullptr)
+        SetStartTitle(title);
+    else
+        SetWindowTextA(static_cast<HWND>(window), title);
 }
 
 // The license phase; the license text it set goes to the license dialog.
@@ -55,15 +60,12 @@ void ShowDefaultText(HWND dialog) {
     if (g_installer.silentMode == 0) ShowStartText(dialog, text);
 }
 
-// Before the dialog is on screen: the script's settings and texts, the license, then a silent start
-// presses Install by itself.
+void InstallRun(HWND dialog, char* destination);
+
+// Before the dialog is on screen (dialog null: a silent run that has none): the script's settings
+// and texts, the license, then a silent start presses Install by itself.
 void InitializeRun(HWND dialog) {
-    g_startDialog.textShown = false;
-    const LoadedComment comment = LoadComment(g_installer.modulePath);
-    g_installer.script = comment.text;
-    g_installer.scriptLength = comment.length;
     const bool hasScript = g_installer.scriptLength > 0;
-    if (hasScript) RunScript(MODULE_SCRIPT_HOST, dialog, g_installer.script, PhaseRead);
     // A line written while the script was read (an error) takes the place of the default text.
     if (!g_startDialog.textShown) ShowDefaultText(dialog);
     if (hasScript) {
@@ -74,9 +76,9 @@ void InitializeRun(HWND dialog) {
             g_installer.installText = nullptr;
         }
         if (g_installer.silentMode != 1 &&
-            RunLicenseDialog(dialog, g_logo, g_licenseView, RunLicensePhase) == 0) {
+            RunLicenseDialog(dialog, StartDialogLogo(), g_licenseView, RunLicensePhase) == 0) {
             g_run.stopState = STOP_REQUESTED;
-            EndDialog(dialog, 1);
+            CloseStartDialog(dialog, 1);
             return;
         }
         RunScript(MODULE_SCRIPT_HOST, dialog, g_installer.script, PhaseAccepted);
@@ -87,11 +89,14 @@ void InitializeRun(HWND dialog) {
         EnableItem(dialog, START_DESTINATION, false);
     }
     if (g_installer.silentMode != 0 && g_run.stopState == STOP_NONE) {
-        // Silent mode 1 installs before the dialog is ever shown; the others once it is on screen.
-        if (g_installer.silentMode == 1)
-            SendMessageA(dialog, WM_COMMAND, IDOK, 0);
-        else
+        // Silent mode 1 installs with no dialog; the others once it is on screen.
+        if (dialog == nullptr) {
+            char destination[PATH_LIMIT];
+            GetDestinationText(destination);
+            InstallRun(nullptr, destination);
+        } else {
             PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+        }
     }
 }
 
@@ -102,7 +107,7 @@ void ReportInaccessibleDestination(HWND dialog, const char* destination) {
     wsprintfA(text, "\"%s\"\n%s", destination, LoadText(MSG_FOLDER_NOT_ACCESSIBLE));
     MessageBoxA(dialog, text, LoadText(MSG_ERROR_CAPTION), MB_OK | MB_ICONEXCLAMATION);
     g_run.errorCount++;
-    EndDialog(dialog, 0);
+    CloseStartDialog(dialog, 0);
 }
 
 void ShowSummary(HWND dialog) {
@@ -115,10 +120,11 @@ void ShowSummary(HWND dialog) {
 }
 
 // Install: enters the destination, runs the pre-extraction programs and deletions, extracts, makes
-// the shortcuts, then closes the dialog or, after errors, leaves it open with a summary.
+// the shortcuts, then closes the dialog or, after errors, leaves it open with a summary (dialog
+// null: the run has none yet, and opens it for the log after the summary).
 void InstallRun(HWND dialog, char* destination) {
-    if (g_run.errorCount == 0) SetDlgItemTextA(dialog, START_TEXT, "");
-    SetFocus(GetDlgItem(dialog, START_TEXT));
+    if (g_run.errorCount == 0) ClearStartLog();
+    if (dialog != nullptr) SetFocus(GetDlgItem(dialog, START_TEXT));
 
     CreateFolderPath(destination, nullptr, false);
     if (!SetCurrentDirectoryA(destination)) {
@@ -142,11 +148,11 @@ void InstallRun(HWND dialog, char* destination) {
     if (g_run.errorCount > 0) {
         // The dialog stays open with the log until the user closes it.
         g_run.finished = true;
-        SetDlgItemTextA(dialog, IDOK, LoadText(MSG_CLOSE));
+        if (dialog != nullptr) SetDlgItemTextA(dialog, IDOK, LoadText(MSG_CLOSE));
         ShowSummary(dialog);
         return;
     }
-    EndDialog(dialog, 1);
+    CloseStartDialog(dialog, 1);
 }
 
 }  // namespace
@@ -160,17 +166,30 @@ const ScriptHost MODULE_SCRIPT_HOST = {
     CreateShortcutFromArguments,  // "Shortcut"
 };
 
-StartDialogSteps StartDialogStepsFor(HICON icon, HBITMAP logo, HtmlView* startView,
-                                     HtmlView* licenseView) {
-    g_logo = logo;
+StartDialogSteps StartDialogStepsFor(HtmlView* startView, HtmlView* licenseView) {
     g_licenseView = licenseView;
     StartDialogSteps steps = {};
-    steps.icon = icon;
     steps.hasScript = HasScript;
-    steps.logo = logo;
     steps.startView = startView;
     steps.initialize = InitializeRun;
     steps.install = InstallRun;
     steps.removeTempFolder = RemoveTempDestination;
     return steps;
+}
+
+bool RunStartSteps(const StartDialogSteps* steps) {
+    SetStartDialogSteps(steps);
+    g_startDialog.textShown = false;
+    const LoadedComment comment = LoadComment(g_installer.modulePath);
+    g_installer.script = comment.text;
+    g_installer.scriptLength = comment.length;
+    if (g_installer.scriptLength > 0)
+        RunScript(MODULE_SCRIPT_HOST, nullptr, g_installer.script, PhaseRead);
+    // Silent mode 1 (set by now, from the command line or the script) shows nothing unless
+    // something goes wrong: the run needs no window.
+    if (g_installer.silentMode == 1) {
+        RunWithoutStartDialog();
+        return true;
+    }
+    return RunStartDialog() != -1;
 }

@@ -22,6 +22,11 @@
 namespace {
 
 constexpr uint8_t BLOCK_SIGNED_OLD = BLOCK_OLD_AUTHENTICITY;
+// Outputs smaller than this are not given their length before they are written: the decoder hands
+// them over in a few large writes, which the file system lays out in one piece anyway, and setting
+// the length is one more round trip to the file system per file (under Wine one request to its
+// server, a quarter of a small file's, bench/install_bench.sh, 2026-12-13).
+constexpr int64_t RESERVE_MIN_BYTES = 1 << 20;
 
 // The local values of one file entry.
 struct EntryWork {
@@ -177,9 +182,9 @@ void ExtractFileData(ExtractSession& session, const ExtractOptions& options, Arc
     stream.testMode = work.testRun;
     stream.skipCrc = work.skipSolid;
 
-    // Reserve the final length only when the sizes are plausible for the packed data at hand.
-    // packSize * 2048 > unpSize, without multiplying a size read from the header.
-    if (!work.testRun && !reader.brokenHeader && entry.unpSize >= 0 &&
+    // Reserve the final length of a large file only when the sizes are plausible for the packed
+    // data at hand. packSize * 2048 > unpSize, without multiplying a size read from the header.
+    if (!work.testRun && !reader.brokenHeader && entry.unpSize >= RESERVE_MIN_BYTES &&
         entry.packSize > entry.unpSize / 2048 &&
         (entry.unpSize < 100000000 || reader.Length() > entry.packSize)) {
         output.ReserveLength(entry.unpSize);

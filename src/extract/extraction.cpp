@@ -30,6 +30,16 @@ void ApplyFolderModes(ExtractSession& session) {
     session.unixFolderModes.Clear();
 }
 
+// The blocks of an identified archive, from the one after its archive header on.
+void ExtractBlocks(ExtractSession& session, ExtractOptions& options, ArchiveReader& reader) {
+    BeginArchive(session, options, reader);
+    for (;;) {
+        int headerSize = reader.ReadBlock();
+        if (!ExtractEntry(session, options, reader, headerSize)) break;
+    }
+    ApplyFolderModes(session);
+}
+
 void ProcessArchive(ExtractSession& session, ExtractOptions& options) {
     ArchiveReader reader(&options.archive);
     const WideChar* wideName = session.archiveWideName[0] != 0 ? session.archiveWideName : nullptr;
@@ -43,19 +53,26 @@ void ProcessArchive(ExtractSession& session, ExtractOptions& options) {
         return;
     }
     if (!reader.IsOpen()) return;  // the encrypted archive header could not be read
-    BeginArchive(session, options, reader);
-    for (;;) {
-        int headerSize = reader.ReadBlock();
-        if (!ExtractEntry(session, options, reader, headerSize)) break;
-    }
-    ApplyFolderModes(session);
+    ExtractBlocks(session, options, reader);
+}
+
+void BeginSession(ExtractSession& session, const ExtractOptions& options) {
+    session.stream.command = options.command[0];
+    session.replace = options.replace;
+}
+
+void EndSession(const ExtractSession& session, ExtractOptions& options) {
+    // A test that found nothing to test has nothing to warn about: nothing was to be written.
+    if (session.filesDone == 0 && !options.TestOnly()) g_errorReport.RecordCode(ExitCode::NonFatal);
+    options.totals = session.totals;
 }
 
 }  // namespace
 
 bool IsEntrySelected(ExtractOptions& options, const char* name, const WideChar* wideName) {
     if (TextLength(name) >= static_cast<size_t>(PATH_LIMIT)) return false;
-    if (wideName != nullptr && WideLength(wideName) >= static_cast<size_t>(PATH_LIMIT)) return false;
+    if (wideName != nullptr && WideLength(wideName) >= static_cast<size_t>(PATH_LIMIT))
+        return false;
     options.fileMasks.Rewind();
     const WideChar* wideMask;
     while (const char* mask = options.fileMasks.Next(&wideMask)) {
@@ -66,8 +83,7 @@ bool IsEntrySelected(ExtractOptions& options, const char* name, const WideChar* 
 
 void ExtractAll(ExtractOptions& options) {
     ExtractSession session;
-    session.stream.command = options.command[0];
-    session.replace = options.replace;
+    BeginSession(session, options);
     options.archiveNames.Rewind();
     const WideChar* wideName;
     while (const char* name = options.archiveNames.Next(&wideName)) {
@@ -76,9 +92,16 @@ void ExtractAll(ExtractOptions& options) {
         if (wideName != nullptr) WideCopyBounded(session.archiveWideName, wideName, PATH_LIMIT);
         ProcessArchive(session, options);
     }
-    // A test that found nothing to test has nothing to warn about: nothing was to be written.
-    if (session.filesDone == 0 && !options.TestOnly()) g_errorReport.RecordCode(ExitCode::NonFatal);
-    options.totals = session.totals;
+    EndSession(session, options);
+}
+
+void ExtractOpenArchive(ExtractOptions& options, ArchiveReader& reader) {
+    ExtractSession session;
+    BeginSession(session, options);
+    TextCopyBounded(session.archiveName, reader.Name(), sizeof(session.archiveName));
+    WideCopyBounded(session.archiveWideName, reader.WideName(), PATH_LIMIT);
+    ExtractBlocks(session, options, reader);
+    EndSession(session, options);
 }
 
 void RunExtraction(const char* modulePath, const WideChar* wideModulePath, ReplacePolicy replace) {

@@ -16,6 +16,11 @@ void RunExtraction(const char* modulePath, const WideChar* wideModulePath, Repla
 // The same run with options the caller prepared (masks, archives, password, security).
 void ExtractAll(ExtractOptions& options);
 
+// The same run over one archive that the caller has opened and identified with a reader made with
+// options.archive, standing at the first block after the archive header; its archiveNames are not
+// used.
+void ExtractOpenArchive(ExtractOptions& options, ArchiveReader& reader);
+
 // Hands one block that ReadBlock has just read to the extraction; true to go on with the next
 // block, false to stop this archive. headerSize is ReadBlock's result.
 bool ExtractEntry(ExtractSession& session, ExtractOptions& options, ArchiveReader& reader,

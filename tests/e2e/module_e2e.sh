@@ -354,7 +354,7 @@ end
 
 begin "a silent run of many files that ends with errors shows every line of its log"
 if mkdir -p "$work/manyfiles" && for i in $(seq -w 1 150); do printf 'file %s\r\n' "$i" >"$work/manyfiles/f$i.txt"; done &&
-  make_setup many $'Title=Zovex E2E Many\r\n' "$work"/manyfiles/f*.txt; then
+  make_setup many $'Title=Zovex E2E Many\r\nPath=.\\Inst\r\n' "$work"/manyfiles/f*.txt; then
   # readme.txt, packed first, is damaged: its error line comes before the 150 lines that follow
   # it in quick succession.
   sed -i 's/payload of many/payload of mAny/' "$work/many/setup.exe"
@@ -369,7 +369,13 @@ if mkdir -p "$work/manyfiles" && for i in $(seq -w 1 150); do printf 'file %s\r\
     for i in $(seq -w 1 150); do expected+="Extracting f$i.txt\n"; done
     [ "$(field text103)" = "$expected" ] || fail "log: $(field text103 | cut -c1-300)"
     [ "$(field progress104)" -ge 99 ] || fail "progress bar at $(field progress104) after the run"
-    cmp -s "$work/manyfiles/f150.txt" "$work/many/f150.txt" || fail "f150.txt was not installed"
+    # The dialog opened only for the log shows what the run went by: the script's destination,
+    # and the run over (Close enabled, the destination locked).
+    [[ "$(field text101)" == *Inst && "$(field items101)" == *Inst ]] ||
+      fail "destination box: $(field text101), list $(field items101)"
+    [ "$(field button1)" = "Close" ] && [ "$(field enabled1)" = 1 ] ||
+      fail "Close button after the run: $(field button1), enabled $(field enabled1)"
+    cmp -s "$work/manyfiles/f150.txt" "$work/many/Inst/f150.txt" || fail "f150.txt was not installed"
     press "Zovex E2E Many" Return
   else
     fail "the silent run did not show its log"
@@ -956,11 +962,22 @@ end
 
 begin "without a display the dialog cannot open: nothing runs, exit code 2"
 if make_setup nodisplay $'Title=Zovex E2E No Display\r\n'; then
-  (cd "$work/nodisplay" && env -u DISPLAY "$wine_run" "$work/nodisplay/setup.exe" /s) \
+  (cd "$work/nodisplay" && env -u DISPLAY "$wine_run" "$work/nodisplay/setup.exe") \
     >"$work/nodisplay/run.log" 2>&1 &
   setup_pid=$!
   expect_exit 2
   [ -e "$work/nodisplay/readme.txt" ] && fail "readme.txt was installed"
+fi
+end
+
+begin "a silent run that needs no window installs without a display"
+if make_setup nodisplaysilent $'Title=Zovex E2E No Display Silent\r\nPath=.\\Sub\r\n'; then
+  (cd "$work/nodisplaysilent" && env -u DISPLAY "$wine_run" "$work/nodisplaysilent/setup.exe" /s) \
+    >"$work/nodisplaysilent/run.log" 2>&1 &
+  setup_pid=$!
+  expect_exit 0
+  cmp -s "$work/nodisplaysilent/payload/readme.txt" "$work/nodisplaysilent/Sub/readme.txt" ||
+    fail "readme.txt was not installed into the script's folder"
 fi
 end
 

@@ -77,12 +77,14 @@ fi
 downloads=$work/downloads
 rm -rf "$downloads" && mkdir -p "$downloads/payload"
 echo "planted-library payload" >"$downloads/payload/readme.txt"
-printf 'Path=.\\installed\r\nSilent=1\r\n' >"$downloads/script.txt"
+# Silent=2: the start dialog opens (with the rich-edit and common-control libraries it loads) and
+# installs by itself; a run in silent mode 1 would load none of them.
+printf 'Path=.\\installed\r\nSilent=2\r\n' >"$downloads/script.txt"
 (cd "$downloads/payload" && run_kvo a -m3 -y -z ../script.txt ../archive.kvo readme.txt) >/dev/null 2>&1 ||
   { echo "FAIL: kvo could not pack the archive"; exit 1; }
 cat "$module" "$downloads/archive.kvo" >"$downloads/setup.exe"
 plant "$downloads"
-(cd "$downloads" && timeout 60 "$wine_run" "$downloads/setup.exe" -s) >"$downloads/run.log" 2>&1
+(cd "$downloads" && timeout 60 "$wine_run" "$downloads/setup.exe") >"$downloads/run.log" 2>&1
 code=$?
 [ "$code" -eq 0 ] || { echo "FAIL: the setup program ended with $code"; failed=1; }
 cmp -s "$downloads/payload/readme.txt" "$downloads/installed/readme.txt" ||

@@ -59,27 +59,23 @@ int RunTest(const CliRequest& request) {
     if (const int failed = TakeReadPassword(request, options.archive)) return failed;
     std::string archiveName;
     std::u16string wideArchiveName;
-    // The archive is opened here first for the messages and exit codes of an archive that cannot
-    // be read, which the extraction passes over in silence, and for the "archive" object of
-    // --json. A password asked for encrypted headers stays in the options for the run.
+    // The archive is opened here, not by the extraction, for the messages and exit codes of an
+    // archive that cannot be read, which the extraction passes over in silence, and for the
+    // "archive" object of --json; the extraction then goes on with the same reader.
+    ArchiveReader reader(&options.archive);
+    if (const int failed =
+            OpenArchiveForReading(reader, request.archive, archiveName, wideArchiveName))
+        return failed;
     std::string archiveJson;
-    {
-        ArchiveReader reader(&options.archive);
-        if (const int failed =
-                OpenArchiveForReading(reader, request.archive, archiveName, wideArchiveName))
-            return failed;
-        if (request.json) archiveJson = ArchiveJson(reader, request.archive);
-    }
+    if (request.json) archiveJson = ArchiveJson(reader, request.archive);
 
     TestResults results;
     results.json = request.json;
     TextCopy(options.command, "T");
     options.fileMasks.Add("*", nullptr);
-    options.archiveNames.Add(archiveName.c_str(),
-                             wideArchiveName.empty() ? nullptr : wideArchiveName.c_str());
     options.onEntryResult = TakeResult;
     options.entryResultContext = &results;
-    ExtractAll(options);
+    ExtractOpenArchive(options, reader);
     WipeKeptPassword();
     if (g_run.stopState != STOP_NONE && g_errorReport.exitCode == ExitCode::Done)
         g_errorReport.RecordCode(ExitCode::Cancelled);

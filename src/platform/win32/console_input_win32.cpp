@@ -7,6 +7,26 @@
 
 #include "platform/console_input.h"
 
+namespace {
+
+// Whether the standard output or error handle is a console, asked once for each: the handles do
+// not change during a run, and every question goes to the console driver (under Wine one request
+// to its server per line written, bench/install_bench.sh, 2026-12-13).
+bool IsConsoleOutput(bool toError) {
+    static signed char known[2] = {-1, -1};
+    signed char& answer = known[toError ? 1 : 0];
+    if (answer < 0) {
+        DWORD mode;
+        answer =
+            GetConsoleMode(GetStdHandle(toError ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE), &mode) != 0
+                ? 1
+                : 0;
+    }
+    return answer != 0;
+}
+
+}  // namespace
+
 bool InputIsTerminal() {
     DWORD mode;
     return GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode) != 0;
@@ -15,14 +35,13 @@ bool InputIsTerminal() {
 void WriteTerminalText(bool toError, const char* text, size_t count) {
     FILE* stream = toError ? stderr : stdout;
     fflush(stream);
-    HANDLE handle = GetStdHandle(toError ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
-    DWORD mode;
-    if (GetConsoleMode(handle, &mode) == 0) {
+    if (!IsConsoleOutput(toError)) {
         // Through the descriptor, whose text mode ends lines as files on Windows end them.
         const auto written = _write(fileno(stream), text, static_cast<unsigned>(count));
         static_cast<void>(written);
         return;
     }
+    HANDLE handle = GetStdHandle(toError ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
     // A line longer than the buffer goes in pieces cut between characters.
     constexpr size_t PIECE_BYTES = 4096;
     wchar_t wide[PIECE_BYTES];
@@ -44,6 +63,8 @@ void WriteTerminalText(bool toError, const char* text, size_t count) {
 }
 
 int ErrorTerminalColumns() {
+    // A console's width may change while the run goes on; a file or pipe stays one.
+    if (!IsConsoleOutput(true)) return 0;
     CONSOLE_SCREEN_BUFFER_INFO info;
     if (GetConsoleScreenBufferInfo(GetStdHandle(STD_ERROR_HANDLE), &info) == 0) return 0;
     return info.srWindow.Right - info.srWindow.Left + 1;

@@ -12,10 +12,15 @@
 // An error line is shown at once (after the lines before it), and everything waiting is shown
 // before the user is asked anything (WM_ENTERIDLE from the prompt or message box this dialog
 // owns) and when the extraction ends.
+//
+// The libraries and pictures of the dialog are loaded when it first opens: a silent run that never
+// needs a window never starts the window system (under Wine a program that opens a window takes
+// about 0.1 s more to start and end than one that opens none, bench/install_bench.sh, 2026-12-13).
 #include "ui/win32/start_dialog.h"
 
 #include <commctrl.h>
 #include <richedit.h>
+#include <shlobj.h>
 
 #include "interaction/front_end.h"
 #include "interaction/run_state.h"
@@ -47,8 +52,57 @@ constexpr int PENDING_LOG_BYTES = 16384;
 // Far below what a person pressing Cancel or moving the window notices, and few enough looks into
 // the message queue to cost nothing beside the files (bench/install_bench.sh, 2026-12-13).
 constexpr DWORD PUMP_INTERVAL_MS = 10;
+constexpr int APP_ICON_ID = 100;
+constexpr int LOGO_BITMAP_ID = 101;
+constexpr DWORD ALL_COMMON_CONTROL_CLASSES = 0x7FF;
 
 const StartDialogSteps* g_steps;
+// The dialog opens over a run that went on without it, only to show the log.
+bool g_reviewing;
+
+// What the dialog needs from the system, loaded when it first opens and kept to the end of the run.
+struct DialogResources {
+    bool loaded;
+    HICON icon;
+    HBITMAP logo;
+    // Without the rich-edit libraries the text window stays a plain EDIT control.
+    HMODULE richEdit1;
+    HMODULE richEdit2;
+    HMODULE commonControls;
+    IMalloc* shellAllocator;
+};
+DialogResources g_resources;
+
+// Bytes on the heap that grow by the growth rule (static storage: no constructor runs).
+struct KeptBytes {
+    char* data;
+    size_t size;
+    size_t capacity;
+
+    void Append(const char* bytes, size_t count) {
+        if (size + count > capacity) {
+            const size_t newCapacity = NextCapacity(capacity, size + count);
+            data = static_cast<char*>(ReallocOrDie(data, newCapacity, 1));
+            capacity = newCapacity;
+        }
+        CopyBytes(data + size, bytes, count);
+        size += count;
+    }
+    void Free() {
+        MemFree(data);
+        data = nullptr;
+        size = capacity = 0;
+    }
+};
+
+// What the dialog shows, kept while it has no window.
+KeptBytes g_keptTitle;  // with its terminator; empty: the template's title
+char g_keptDestination[PATH_LIMIT];
+bool g_destinationKept;
+KeptBytes g_keptChoices;  // the destination list's folders, each with its terminator
+// The log: per line a kind byte (1 for an error line), the text and its terminator. No more than
+// the text window would take is kept.
+KeptBytes g_keptLog;
 
 char g_pendingLog[PENDING_LOG_BYTES];
 int g_pendingLogBytes;
@@ -83,24 +137,82 @@ void ReplaceTextWindow(HWND dialog) {
     SendMessageA(rich, EM_EXLIMITTEXT, 0, RICH_TEXT_LIMIT);
 }
 
+void LoadDialogResources() {
+    if (g_resources.loaded) return;
+    g_resources.loaded = true;
+    HINSTANCE instance = GetModuleHandleA(nullptr);
+    g_resources.icon = LoadIconA(instance, MAKEINTRESOURCEA(APP_ICON_ID));
+    g_resources.logo = LoadBitmapA(instance, MAKEINTRESOURCEA(LOGO_BITMAP_ID));
+    g_resources.richEdit1 = LoadSystemLibrary("riched32.dll");
+    g_resources.richEdit2 = LoadSystemLibrary("riched20.dll");
+    g_resources.commonControls = LoadCommonControls(ALL_COMMON_CONTROL_CLASSES);
+    SHGetMalloc(&g_resources.shellAllocator);
+}
+
+void KeepLogLine(bool isError, const char* text) {
+    const size_t length = TextLength(text);
+    if (g_keptLog.size + length + 2 > static_cast<size_t>(RICH_TEXT_LIMIT)) return;
+    const char kind = isError ? 1 : 0;
+    g_keptLog.Append(&kind, 1);
+    g_keptLog.Append(text, length + 1);
+    // The log has begun: it takes the place of the installer text.
+    g_startDialog.textShown = true;
+}
+
+// The destination kept while there was no window: the current folder when nothing set it.
+void KeptDestinationText(char* folder) {
+    if (g_destinationKept) {
+        TextCopy(folder, g_keptDestination);
+        return;
+    }
+    const DWORD length = GetCurrentDirectoryA(PATH_LIMIT, folder);
+    if (length == 0 || length >= PATH_LIMIT) folder[0] = '\0';
+}
+
+// Writes what was kept while there was no window into the dialog, which takes it over from here.
+void ShowKeptRun(HWND dialog) {
+    if (g_keptTitle.size > 0) SetWindowTextA(dialog, g_keptTitle.data);
+    g_keptTitle.Free();
+    char folder[PATH_LIMIT];
+    KeptDestinationText(folder);
+    for (size_t at = 0; at < g_keptChoices.size; at += TextLength(g_keptChoices.data + at) + 1)
+        AddDestinationChoice(g_keptChoices.data + at);
+    g_keptChoices.Free();
+    SetDestinationText(folder);
+    g_destinationKept = false;
+
+    g_startDialog.textShown = false;
+    for (size_t at = 0; at < g_keptLog.size;) {
+        const bool isError = g_keptLog.data[at] != 0;
+        const char* text = g_keptLog.data + at + 1;
+        ShowLogLine(isError, text);
+        at += TextLength(text) + 2;
+    }
+    g_keptLog.Free();
+    ShowPendingOutput();
+}
+
 void InitializeDialog(HWND dialog) {
     g_startDialog.window = dialog;
     g_startDialog.messageOwner = dialog;
-    if (g_steps->icon != nullptr)
-        SendMessageA(dialog, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(g_steps->icon));
-    if (g_steps->logo != nullptr)
+    if (g_resources.icon != nullptr)
+        SendMessageA(dialog, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(g_resources.icon));
+    if (g_resources.logo != nullptr)
         SendDlgItemMessageA(dialog, START_LOGO, STM_SETIMAGE, IMAGE_BITMAP,
-                            reinterpret_cast<LPARAM>(g_steps->logo));
+                            reinterpret_cast<LPARAM>(g_resources.logo));
     ReplaceTextWindow(dialog);
+    EnableAutoComplete(GetDlgItem(dialog, START_DESTINATION));
+    ShowKeptRun(dialog);
 
-    char folder[PATH_LIMIT];
-    const DWORD length = GetCurrentDirectoryA(PATH_LIMIT, folder);
-    if (length == 0 || length >= PATH_LIMIT) folder[0] = '\0';
-    HWND box = GetDlgItem(dialog, START_DESTINATION);
-    SetWindowTextA(box, folder);
-    EnableAutoComplete(box);
-
-    g_steps->initialize(dialog);
+    if (!g_reviewing) {
+        g_steps->initialize(dialog);
+        return;
+    }
+    // The run is over: only Close (or Cancel) is left to press.
+    EnableItem(dialog, START_BROWSE, false);
+    EnableItem(dialog, START_DESTINATION, false);
+    SetDlgItemTextA(dialog, IDOK, LoadText(MSG_CLOSE));
+    EnableItem(dialog, IDOK, true);
 }
 
 void OnInstall(HWND dialog) {
@@ -162,17 +274,105 @@ INT_PTR CALLBACK StartDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARA
     return FALSE;
 }
 
+// Opens the dialog over a run that went on without it; returns once the user has closed it.
+void ReviewRun() {
+    LoadDialogResources();
+    g_reviewing = true;
+    DialogBoxParamA(GetModuleHandleA(nullptr), DIALOG_NAME, nullptr, StartDialogProc, 0);
+    g_reviewing = false;
+}
+
 }  // namespace
 
 StartDialogState g_startDialog;
 
-INT_PTR RunStartDialog(const StartDialogSteps* steps) {
+void SetStartDialogSteps(const StartDialogSteps* steps) {
     g_steps = steps;
+}
+
+INT_PTR RunStartDialog() {
+    LoadDialogResources();
     return DialogBoxParamA(GetModuleHandleA(nullptr), DIALOG_NAME, nullptr, StartDialogProc, 0);
 }
 
+void RunWithoutStartDialog() {
+    g_steps->initialize(nullptr);
+    if (g_run.finished) ReviewRun();
+}
+
+void LeaveStartDialog() {
+    g_startDialog.window = nullptr;
+    // Message boxes from now on have no owner; the destroyed dialog would make them fail unseen.
+    g_startDialog.messageOwner = nullptr;
+    g_startDialog.closed = true;
+    g_keptTitle.Free();
+    g_keptChoices.Free();
+    g_keptLog.Free();
+}
+
+void ReleaseStartDialog() {
+    if (!g_resources.loaded) return;
+    if (g_resources.richEdit1 != nullptr) FreeLibrary(g_resources.richEdit1);
+    if (g_resources.richEdit2 != nullptr) FreeLibrary(g_resources.richEdit2);
+    if (g_resources.commonControls != nullptr) FreeLibrary(g_resources.commonControls);
+    if (g_resources.shellAllocator != nullptr) g_resources.shellAllocator->Release();
+    if (g_resources.icon != nullptr) DestroyIcon(g_resources.icon);
+    if (g_resources.logo != nullptr) DeleteObject(g_resources.logo);
+    g_resources = DialogResources();
+}
+
+HBITMAP StartDialogLogo() {
+    LoadDialogResources();
+    return g_resources.logo;
+}
+
+void CloseStartDialog(HWND dialog, INT_PTR result) {
+    if (dialog != nullptr) EndDialog(dialog, result);
+}
+
 void EnableItem(HWND dialog, int id, bool enable) {
-    EnableWindow(GetDlgItem(dialog, id), enable ? TRUE : FALSE);
+    if (dialog != nullptr) EnableWindow(GetDlgItem(dialog, id), enable ? TRUE : FALSE);
+}
+
+void SetStartTitle(const char* title) {
+    if (g_startDialog.window != nullptr) {
+        SetWindowTextA(g_startDialog.window, title);
+        return;
+    }
+    g_keptTitle.size = 0;
+    g_keptTitle.Append(title, TextLength(title) + 1);
+}
+
+void SetDestinationText(const char* folder) {
+    if (g_startDialog.window != nullptr) {
+        SetDlgItemTextA(g_startDialog.window, START_DESTINATION, folder);
+        return;
+    }
+    TextCopyBounded(g_keptDestination, folder, sizeof g_keptDestination);
+    g_destinationKept = true;
+}
+
+void AddDestinationChoice(const char* folder) {
+    if (g_startDialog.window != nullptr) {
+        SendDlgItemMessageA(g_startDialog.window, START_DESTINATION, CB_ADDSTRING, 0,
+                            reinterpret_cast<LPARAM>(folder));
+        return;
+    }
+    g_keptChoices.Append(folder, TextLength(folder) + 1);
+}
+
+void GetDestinationText(char* folder) {
+    if (g_startDialog.window != nullptr)
+        GetDlgItemTextA(g_startDialog.window, START_DESTINATION, folder, PATH_LIMIT);
+    else
+        KeptDestinationText(folder);
+}
+
+void ClearStartLog() {
+    if (g_startDialog.window != nullptr)
+        SetDlgItemTextA(g_startDialog.window, START_TEXT, "");
+    else
+        g_keptLog.size = 0;
 }
 
 void EnableAutoComplete(HWND box) {
@@ -249,18 +449,24 @@ bool AddPendingLine(const char* text) {
 }  // namespace
 
 void ShowPendingOutput() {
-    g_lastScreenUpdateMs = GetTickCount();
+    // Without a window the progress waits for one; lines are kept apart (KeepLogLine).
     HWND dialog = g_startDialog.window;
-    if (dialog != nullptr && g_pendingLogBytes > 0) WriteAtEnd(TextWindow(), false, g_pendingLog);
+    if (dialog == nullptr) return;
+    g_lastScreenUpdateMs = GetTickCount();
+    if (g_pendingLogBytes > 0) WriteAtEnd(TextWindow(), false, g_pendingLog);
     g_pendingLogBytes = 0;
-    if (dialog != nullptr && g_progressPending)
+    if (g_progressPending)
         SendDlgItemMessageA(dialog, START_PROGRESS, PBM_SETPOS, g_pendingPercent, 0);
     g_progressPending = false;
 }
 
 void ShowLogLine(bool isError, const char* text) {
-    if (g_startDialog.window == nullptr) return;
     const DWORD lastError = GetLastError();
+    if (g_startDialog.window == nullptr) {
+        if (!g_startDialog.closed) KeepLogLine(isError, text);
+        SetLastError(lastError);
+        return;
+    }
     if (!g_startDialog.textShown) {
         // The first line replaces the installer text: from now on the window holds the log.
         g_steps->startView->Close();
@@ -282,6 +488,9 @@ void ShowLogLine(bool isError, const char* text) {
 }
 
 void PumpDialogMessage() {
+    // Without a window there is nothing to keep alive, and the first look into the queue would
+    // start the window system.
+    if (g_startDialog.window == nullptr) return;
     // The extraction calls this several times per file; a look into the queue is a round trip to
     // the window system, so it is taken at most every PUMP_INTERVAL_MS.
     const DWORD now = GetTickCount();
@@ -291,12 +500,9 @@ void PumpDialogMessage() {
 }
 
 void ShowProgress(uint64_t total, uint64_t done) {
-    if (g_startDialog.window != nullptr) {
-        g_pendingPercent =
-            ProgressPercent(static_cast<uint32_t>(done), static_cast<uint32_t>(total));
-        g_progressPending = true;
-        if (ScreenUpdateDue()) ShowPendingOutput();
-    }
+    g_pendingPercent = ProgressPercent(static_cast<uint32_t>(done), static_cast<uint32_t>(total));
+    g_progressPending = true;
+    if (ScreenUpdateDue()) ShowPendingOutput();
     PumpDialogMessage();
 }
 
@@ -311,11 +517,16 @@ void EndAfterFatalError() {
     }
     g_run.extracting = false;
     g_run.fatalStop = true;
-    if (dialog != nullptr) {
+    // Without an installer script and with nothing in the log there is nothing to read.
+    const bool nothingToRead =
+        g_steps != nullptr && !g_steps->hasScript() && !g_startDialog.textShown;
+    if (dialog == nullptr && !g_startDialog.closed && g_steps != nullptr && !nothingToRead) {
+        // A run without a window opens the dialog now to show its log.
+        ReviewRun();
+    } else if (dialog != nullptr) {
         // A silent run shows its log now; the user closes the dialog to end the run.
         ShowWindow(dialog, SW_SHOWNORMAL);
-        if (g_steps != nullptr && !g_steps->hasScript() && !g_startDialog.textShown)
-            SendMessageA(dialog, WM_COMMAND, IDOK, 0);
+        if (nothingToRead) SendMessageA(dialog, WM_COMMAND, IDOK, 0);
         MSG waiting;
         while (g_run.stopState != STOP_CLOSED) {
             DispatchOneMessage();
