@@ -9,6 +9,7 @@
 #include "extract/output_file.h"
 #include "extract/volume_switch.h"
 #include "interaction/error_report.h"
+#include "interaction/run_state.h"
 #include "interaction/string_table.h"
 #include "interaction/user_interface.h"
 #include "platform/disk_file.h"
@@ -277,6 +278,9 @@ bool ExtractEntry(ExtractSession& session, ExtractOptions& options, ArchiveReade
         !AskPassword(session.password, work.name, work.wideName)) {
         ShowError(nullptr);
         ShowFileError(LoadText(MSG_WRONG_PASSWORD), work.name, WideOrNull(work.wideName));
+        // An empty password leaves the rest of the archive unextracted: the run must not end
+        // as if all went well. A cancelled prompt has asked to stop and ends with 255.
+        if (g_run.stopState == STOP_NONE) g_errorReport.RecordCode(ExitCode::NonFatal);
         ReportResult(options, entry, work, EntryOutcome::NoPassword);
         return false;
     }

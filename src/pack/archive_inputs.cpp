@@ -145,6 +145,8 @@ struct Collector {
             child.source.shown += shown;
             children.push_back(std::move(child));
         }
+        if (scanner.SkippedLongNames() > 0)
+            return Fail(folder.shown, "holds a name whose path is too long to store");
         std::sort(children.begin(), children.end(), [](const Child& a, const Child& b) {
             return CompareFileNames(a.name.c_str(), b.name.c_str()) < 0;
         });

@@ -42,6 +42,10 @@ bool DirScanner::Next(FoundFile& found) {
             findHandle = NO_SEARCH_HANDLE;
             return false;
         }
+        if (found.nameTooLong) {
+            skippedLongNames++;
+            continue;
+        }
         found.isFolder = IsFolderAttr(found.attributes);
         if (!IsDotEntry(found.name)) return true;
     }
@@ -52,6 +56,7 @@ bool FindOneFile(const char* name, const WideChar* wideName, FoundFile& found) {
     intptr_t handle = SearchStep(NO_SEARCH_HANDLE, name != nullptr ? name : "", EmptyIfNull(wideName), found);
     if (handle == NO_SEARCH_HANDLE) return false;
     CloseSearch(handle);
+    if (found.nameTooLong) return false;
     found.isFolder = IsFolderAttr(found.attributes);
     return true;
 }

@@ -24,6 +24,9 @@ struct FoundFile {
     FileTime rawCreated;
     FileTime rawAccessed;
     FileTime rawModified;
+    // The folder part and the entry's name together do not fit PATH_LIMIT: no name is given, and
+    // nothing else is filled.
+    bool nameTooLong;
 };
 
 // Used once: SetMask, then Next until it returns false. Never yields `.` or `..`.
@@ -38,11 +41,15 @@ public:
     void SetWideMask(const WideChar* wideMaskText);
     void SetMask(const char* maskText);
     bool Next(FoundFile& found);
+    // Entries Next passed over because their full name does not fit PATH_LIMIT: a caller that
+    // must not miss an entry (an archiver storing a folder) fails on them.
+    int SkippedLongNames() const { return skippedLongNames; }
 
 private:
     char mask[PATH_LIMIT];
     WideChar wideMask[PATH_LIMIT];
     bool firstCall = true;
+    int skippedLongNames = 0;
     intptr_t findHandle;
 };
 
@@ -51,7 +58,8 @@ private:
 bool FindOneFile(const char* name, const WideChar* wideName, FoundFile& found);
 
 // The search step of both: with handle NO_SEARCH_HANDLE a new search starts. Returns the search
-// handle, or NO_SEARCH_HANDLE when nothing (more) was found; fills everything but isFolder.
+// handle, or NO_SEARCH_HANDLE when nothing (more) was found; fills everything but isFolder, or only
+// nameTooLong.
 constexpr intptr_t NO_SEARCH_HANDLE = -1;
 intptr_t SearchStep(intptr_t handle, const char* mask, const WideChar* wideMask, FoundFile& found);
 void CloseSearch(intptr_t handle);

@@ -37,6 +37,7 @@ static bool FillFound(const char* name, FoundFile& found) {
         statx(AT_FDCWD, path, AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &info) != 0) {
         return false;
     }
+    found.nameTooLong = false;
     TextCopyBounded(found.name, name, PATH_LIMIT);
     found.wideName[0] = 0;
     if (!IsPrintableAscii(found.name) && IsValidUtf8(found.name)) AnsiToWide(found.name, found.wideName, PATH_LIMIT);
@@ -93,7 +94,10 @@ intptr_t SearchStep(intptr_t handle, const char* mask, const WideChar* wideMask,
         if (!MatchWildcard(pattern, entry->d_name)) continue;
         char name[PATH_LIMIT];
         TextCopy(name, folder);
-        if (!TextAppendBounded(name, entry->d_name, PATH_LIMIT)) continue;
+        if (!TextAppendBounded(name, entry->d_name, PATH_LIMIT)) {
+            found.nameTooLong = true;
+            return reinterpret_cast<intptr_t>(listing);
+        }
         if (FillFound(name, found)) return reinterpret_cast<intptr_t>(listing);
     }
     // The caller still owns the listing and closes it.

@@ -38,8 +38,9 @@ intptr_t SearchStep(intptr_t handle, const char* mask, const WideChar* wideMask,
             return NO_SEARCH_HANDLE;
         }
         WideChar* namePart = NamePart(wideText);
-        WideCopyBounded(namePart, reinterpret_cast<const WideChar*>(data.cFileName),
-                        static_cast<size_t>(PATH_LIMIT - (namePart - wideText)));
+        found.nameTooLong = !WideCopyBounded(namePart, reinterpret_cast<const WideChar*>(data.cFileName),
+                                             static_cast<size_t>(PATH_LIMIT - (namePart - wideText)));
+        if (found.nameTooLong) return reinterpret_cast<intptr_t>(search);
         WideCopy(found.wideName, wideText);
         WideToAnsi(found.wideName, found.name, PATH_LIMIT);
         WideToAnsi(reinterpret_cast<const WideChar*>(data.cAlternateFileName), found.shortName, PATH_LIMIT);
@@ -60,7 +61,9 @@ intptr_t SearchStep(intptr_t handle, const char* mask, const WideChar* wideMask,
             return NO_SEARCH_HANDLE;
         }
         char* namePart = NamePart(narrowText);
-        TextCopyBounded(namePart, data.cFileName, static_cast<size_t>(PATH_LIMIT - (namePart - narrowText)));
+        found.nameTooLong =
+            !TextCopyBounded(namePart, data.cFileName, static_cast<size_t>(PATH_LIMIT - (namePart - narrowText)));
+        if (found.nameTooLong) return reinterpret_cast<intptr_t>(search);
         TextCopy(found.name, narrowText);
         AnsiToWide(found.name, found.wideName, PATH_LIMIT);
         TextCopyBounded(found.shortName, data.cAlternateFileName, PATH_LIMIT);

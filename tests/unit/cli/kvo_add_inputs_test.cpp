@@ -94,3 +94,21 @@ TEST(KvoAddInputs, AFoldersEntriesComeInTheSystemsNameOrder) {
                   "f", "f/Z", "f/a", "f/b", "f/\xF0\x9F\x98\x80", "f/\xEF\xBC\xA1"};
     EXPECT_EQ(StoredNames(archive), expected);
 }
+
+// A folder's entry whose path does not fit a stored name must stop kvo a, not vanish from the
+// archive.
+TEST(KvoAddInputs, AnEntryWithAPathTooLongToStoreFailsTheRun) {
+    if (!SystemHasUnixModes()) GTEST_SKIP() << "paths this long need Linux";
+    TempFolder temp;
+    fs::path deep = fs::path(temp.Root()) / "tree";
+    for (int level = 0; level < 5; level++)
+        deep /= std::string(200, static_cast<char>('a' + level));
+    WriteFile(deep / "fits.txt", "short enough");
+    WriteFile(deep / std::string(120, 'x'), "one byte over the limit and more");
+    const fs::path archive = fs::path(temp.Root()) / "long.kvo";
+    testing::internal::CaptureStderr();
+    EXPECT_NE(Kvo({"a", "-m0", archive.u8string(), (fs::path(temp.Root()) / "tree").u8string()}), 0);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find(
+                  "holds a name whose path is too long to store"),
+              std::string::npos);
+}

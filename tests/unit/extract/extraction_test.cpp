@@ -274,6 +274,18 @@ TEST_F(ExtractionTest, CancelledPasswordPromptEndsTheArchiveWithWrongPassword) {
     EXPECT_EQ(Tree(), Names{"dest"});
 }
 
+TEST_F(ExtractionTest, EmptyPasswordEndsTheArchiveWithAWarningAfterExtractedFiles) {
+    auto archive = ArchiveBuilder()
+                       .File("plain.txt", "p")
+                       .File("secret.txt", "s", [](FileHeaderFields& f) { f.flags |= FILE_ENCRYPTED; })
+                       .File("after.txt", "a")
+                       .Finish();
+    TheUi().passwordAnswers.push_back(std::string());
+    EXPECT_EQ(Extract(archive), 1);
+    EXPECT_EQ(Errors(), Names{"Wrong password for secret.txt"});
+    EXPECT_EQ(Tree(), (Names{"dest", "dest/plain.txt"}));
+}
+
 TEST_F(ExtractionTest, ArchiveThatGoesOnInAnotherVolumeEndsWithAWarning) {
     auto archive = ArchiveBuilder().File("first.txt", "1").Finish(END_MORE_VOLUMES);
     EXPECT_EQ(Extract(archive), 1);
