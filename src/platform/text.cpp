@@ -37,7 +37,9 @@ const char* FindLastCharScan(const char* text, char c) {
 
 // ---- UTF-8 and UTF-16 --------------------------------------------------------------------------
 
-static bool IsContinuation(uint8_t b) { return (b & 0xC0) == 0x80; }
+static bool IsContinuation(uint8_t b) {
+    return (b & 0xC0) == 0x80;
+}
 
 void Utf8ToWide(const char* src, WideChar* dst, int dstUnits) {
     if (dstUnits <= 0) return;
@@ -146,13 +148,17 @@ const char* OemToAnsiStatic(const char* src) {
 
 // ---- Comparison --------------------------------------------------------------------------------
 
-int SameText(const char* a, const char* b) { return strcmp(a, b) == 0 ? 0 : -1; }
+int SameText(const char* a, const char* b) {
+    return strcmp(a, b) == 0 ? 0 : -1;
+}
 
 int SameTextN(const char* a, const char* b, int n) {
     return n <= 0 || strncmp(a, b, static_cast<size_t>(n)) == 0 ? 0 : -1;
 }
 
-int SameBytes(const void* a, const void* b, size_t n) { return memcmp(a, b, n) == 0 ? 0 : -1; }
+int SameBytes(const void* a, const void* b, size_t n) {
+    return memcmp(a, b, n) == 0 ? 0 : -1;
+}
 
 bool IsPrintableAscii(const char* text) {
     for (const uint8_t* p = reinterpret_cast<const uint8_t*>(text); *p != 0; p++) {
@@ -170,9 +176,13 @@ bool IsPrintableAscii(const WideChar* text) {
 
 // ---- Plain helpers -----------------------------------------------------------------------------
 
-size_t TextLength(const char* text) { return strlen(text); }
+size_t TextLength(const char* text) {
+    return strlen(text);
+}
 
-char* TextCopy(char* dst, const char* src) { return strcpy(dst, src); }
+char* TextCopy(char* dst, const char* src) {
+    return strcpy(dst, src);
+}
 
 char* TextCopyN(char* dst, const char* src, size_t n) {
     for (size_t i = 0; i < n; i++) {
@@ -187,8 +197,9 @@ char* TextCopyN(char* dst, const char* src, size_t n) {
 static size_t FittingLength(const char* text, size_t limit) {
     size_t length = 0;
     while (text[length] != 0) {
-        size_t next = leadByteTable.isMultiByte ? static_cast<size_t>(NextCharPos(text + length) - text)
-                                                : length + 1;
+        size_t next = leadByteTable.isMultiByte
+                          ? static_cast<size_t>(NextCharPos(text + length) - text)
+                          : length + 1;
         if (next > limit) break;
         length = next;
     }
@@ -203,7 +214,9 @@ bool TextCopyBounded(char* dst, const char* src, size_t dstBytes) {
     return src[length] == 0;
 }
 
-char* TextAppend(char* dst, const char* src) { return strcat(dst, src); }
+char* TextAppend(char* dst, const char* src) {
+    return strcat(dst, src);
+}
 
 bool TextAppendBounded(char* dst, const char* src, size_t dstBytes) {
     size_t used = strlen(dst);
@@ -211,21 +224,34 @@ bool TextAppendBounded(char* dst, const char* src, size_t dstBytes) {
     return TextCopyBounded(dst + used, src, dstBytes - used);
 }
 
-const char* FindByte(const char* text, char c) { return c == 0 ? nullptr : strchr(text, c); }
+const char* FindByte(const char* text, char c) {
+    return c == 0 ? nullptr : strchr(text, c);
+}
 
-const char* FindLastByte(const char* text, char c) { return c == 0 ? nullptr : strrchr(text, c); }
+const char* FindLastByte(const char* text, char c) {
+    return c == 0 ? nullptr : strrchr(text, c);
+}
 
-const char* FindAnyByte(const char* text, const char* set) { return strpbrk(text, set); }
+const char* FindAnyByte(const char* text, const char* set) {
+    return strpbrk(text, set);
+}
 
-void FillBytes(void* dst, uint8_t value, size_t n) { memset(dst, value, n); }
+void FillBytes(void* dst, uint8_t value, size_t n) {
+    memset(dst, value, n);
+}
 
-void CopyBytes(void* dst, const void* src, size_t n) { memcpy(dst, src, n); }
+void CopyBytes(void* dst, const void* src, size_t n) {
+    memcpy(dst, src, n);
+}
 
-void MoveBytes(void* dst, const void* src, size_t n) { memmove(dst, src, n); }
+void MoveBytes(void* dst, const void* src, size_t n) {
+    memmove(dst, src, n);
+}
 
 size_t WideLength(const WideChar* text) {
     size_t length = 0;
-    while (text[length] != 0) length++;
+    while (text[length] != 0)
+        length++;
     return length;
 }
 
@@ -248,7 +274,8 @@ WideChar* WideCopyN(WideChar* dst, const WideChar* src, size_t n) {
 bool WideCopyBounded(WideChar* dst, const WideChar* src, size_t dstUnits) {
     if (dstUnits == 0) return src[0] == 0;
     size_t i = 0;
-    for (; i + 1 < dstUnits && src[i] != 0; i++) dst[i] = src[i];
+    for (; i + 1 < dstUnits && src[i] != 0; i++)
+        dst[i] = src[i];
     // A surrogate pair is not split by the cut.
     bool cut = src[i] != 0;
     if (cut && i > 0 && dst[i - 1] >= 0xD800 && dst[i - 1] <= 0xDBFF) i--;
@@ -295,6 +322,170 @@ static uint32_t ParseDigits(const Char* text) {
     return static_cast<uint32_t>(value);
 }
 
-uint32_t ParseDecimal(const char* text) { return ParseDigits(text); }
+uint32_t ParseDecimal(const char* text) {
+    return ParseDigits(text);
+}
 
-uint32_t ParseDecimal(const WideChar* text) { return ParseDigits(text); }
+uint32_t ParseDecimal(const WideChar* text) {
+    return ParseDigits(text);
+}
+
+// ---- Formatted output --------------------------------------------------------------------------
+//
+// One formatter for both systems, for the language that text.h names. The module can use neither
+// the Windows formatter (it lives in user32, which a silent installation never loads: loading it
+// is most of the start of a windowed program under Wine, bench/install_bench.sh, 2026-12-13) nor
+// the C library's (its floating and wide formatting would add about 22 KiB to the module).
+
+namespace {
+
+struct FormatOutput {
+    char* buffer;
+    int length;
+
+    // Everything past FORMAT_LIMIT - 1 characters is dropped.
+    void Put(char c) {
+        if (length < FORMAT_LIMIT - 1) buffer[length++] = c;
+    }
+    void Repeat(char c, int count) {
+        for (int i = 0; i < count; i++)
+            Put(c);
+    }
+    void Append(const char* text, int count) {
+        for (int i = 0; i < count; i++)
+            Put(text[i]);
+    }
+};
+
+// A decimal number of the format (width or precision), capped far above any useful value.
+int ReadFormatNumber(const char*& at) {
+    int value = 0;
+    while (IsDigit(*at)) {
+        if (value < FORMAT_LIMIT) value = value * 10 + (*at - '0');
+        at++;
+    }
+    return value < FORMAT_LIMIT ? value : FORMAT_LIMIT;
+}
+
+// The digits of value in base 10 or 16 at the end of digits; returns where they begin.
+char* FormatDigits(unsigned long value, unsigned base, bool upper, char* end) {
+    const char* const symbols = upper ? "0123456789ABCDEF" : "0123456789abcdef";
+    char* at = end;
+    while (value != 0) {
+        *--at = symbols[value % base];
+        value /= base;
+    }
+    return at;
+}
+
+}  // namespace
+
+int FormatText(char* buffer, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    int length = FormatTextList(buffer, format, args);
+    va_end(args);
+    return length;
+}
+
+int FormatTextList(char* buffer, const char* format, va_list args) {
+    FormatOutput out = {buffer, 0};
+    for (const char* at = format; *at != 0; at++) {
+        if (*at != '%') {
+            out.Put(*at);
+            continue;
+        }
+        const char* const spec = at++;
+        bool left = false;
+        bool zeros = false;
+        bool alternate = false;
+        for (;; at++) {
+            if (*at == '-') {
+                left = true;
+            } else if (*at == '0') {
+                zeros = true;
+            } else if (*at == '#') {
+                alternate = true;
+            } else {
+                break;
+            }
+        }
+        const int width = ReadFormatNumber(at);
+        int precision = -1;
+        if (*at == '.') {
+            at++;
+            precision = ReadFormatNumber(at);
+        }
+        const bool isLong = *at == 'l';
+        const bool isShort = *at == 'h';
+        if (isLong || isShort) at++;
+
+        // The converted value: prefix (sign or 0x), leading zeros, then text.
+        char digits[3 * sizeof(unsigned long) + 2];
+        char* const digitsEnd = digits + sizeof digits;
+        const char* text = nullptr;
+        int textLength = 0;
+        const char* prefix = "";
+        int leadingZeros = 0;
+        switch (*at) {
+        case '%':
+            out.Put('%');
+            continue;
+        case 'c':
+            digits[0] = static_cast<char>(va_arg(args, int));
+            text = digits;
+            textLength = 1;
+            break;
+        case 's': {
+            text = va_arg(args, const char*);
+            if (text == nullptr) text = "(null)";
+            const int limit = precision >= 0 ? precision : FORMAT_LIMIT;
+            while (textLength < limit && text[textLength] != 0)
+                textLength++;
+            break;
+        }
+        case 'd':
+        case 'i':
+        case 'u':
+        case 'x':
+        case 'X': {
+            const bool isSigned = *at == 'd' || *at == 'i';
+            unsigned long magnitude;
+            if (isSigned) {
+                long value = isLong ? va_arg(args, long) : va_arg(args, int);
+                if (isShort) value = static_cast<short>(value);
+                if (value < 0) prefix = "-";
+                magnitude = value < 0 ? 0UL - static_cast<unsigned long>(value)
+                                      : static_cast<unsigned long>(value);
+            } else {
+                magnitude = isLong ? va_arg(args, unsigned long) : va_arg(args, unsigned);
+                if (isShort) magnitude = static_cast<unsigned short>(magnitude);
+            }
+            const bool hex = *at == 'x' || *at == 'X';
+            if (hex && alternate && magnitude != 0) prefix = *at == 'x' ? "0x" : "0X";
+            text = FormatDigits(magnitude, hex ? 16 : 10, *at == 'X', digitsEnd);
+            textLength = static_cast<int>(digitsEnd - text);
+            // Without a precision a value has at least one digit; with one, at least that many.
+            const int minimum = precision >= 0 ? precision : 1;
+            if (textLength < minimum) leadingZeros = minimum - textLength;
+            const int used = static_cast<int>(strlen(prefix)) + leadingZeros + textLength;
+            if (zeros && !left && precision < 0 && width > used) leadingZeros += width - used;
+            break;
+        }
+        default:
+            // Not in the language: the specification stays as it was written, and takes no value.
+            if (*at == 0) at--;
+            out.Append(spec, static_cast<int>(at - spec) + 1);
+            continue;
+        }
+        const int prefixLength = static_cast<int>(strlen(prefix));
+        const int padding = width - prefixLength - leadingZeros - textLength;
+        if (!left) out.Repeat(' ', padding);
+        out.Append(prefix, prefixLength);
+        out.Repeat('0', leadingZeros);
+        out.Append(text, textLength);
+        if (left) out.Repeat(' ', padding);
+    }
+    buffer[out.length] = 0;
+    return out.length;
+}

@@ -175,20 +175,3 @@ int CompareNoCaseN(const char* a, const char* b, int n) {
     }
     return 0;
 }
-
-int FormatText(char* buffer, const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    int length = FormatTextList(buffer, format, args);
-    va_end(args);
-    return length;
-}
-
-int FormatTextList(char* buffer, const char* format, va_list args) {
-    int length = vsnprintf(buffer, FORMAT_LIMIT, format, args);
-    if (length < 0) {
-        buffer[0] = 0;
-        return 0;
-    }
-    return length < FORMAT_LIMIT ? length : FORMAT_LIMIT - 1;
-}

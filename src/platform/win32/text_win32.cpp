@@ -1,39 +1,69 @@
-// platform/win32/text_win32.cpp - code pages, comparison and formatting through the Windows calls.
+// platform/win32/text_win32.cpp - code pages and comparison through the Windows calls.
+//
+// Only kernel32's: user32 has the same conversions (CharToOem, OemToCharBuff, CharUpper), but a
+// silent installation never loads user32, whose start is most of the start of a windowed program
+// under Wine (bench/install_bench.sh, 2026-12-13). Text goes from one code page to the other
+// through UTF-16, as user32 itself converts it.
 #include <windows.h>
 
 #include "platform/text.h"
 
+namespace {
+
+// count bytes of src in code page from into dst (dstBytes, no terminator added) in code page to;
+// the bytes written. Names and single characters only: at most PATH_LIMIT units in between.
+int Recode(UINT from, UINT to, const char* src, int count, char* dst, int dstBytes) {
+    if (count <= 0 || dstBytes <= 0) return 0;
+    WCHAR wide[PATH_LIMIT];
+    const int units = MultiByteToWideChar(from, 0, src, count, wide, PATH_LIMIT);
+    if (units == 0) return 0;
+    return WideCharToMultiByte(to, 0, wide, units, dst, dstBytes, nullptr, nullptr);
+}
+
+// The upper case of a one-byte character of codePage; the character itself when it has none (or is
+// the first byte of two).
+char UpperCharIn(UINT codePage, char c) {
+    WCHAR wide;
+    if (MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, &c, 1, &wide, 1) != 1) return c;
+    WCHAR upper;
+    if (LCMapStringW(LOCALE_USER_DEFAULT, LCMAP_UPPERCASE, &wide, 1, &upper, 1) != 1) return c;
+    char back;
+    if (WideCharToMultiByte(codePage, 0, &upper, 1, &back, 1, nullptr, nullptr) != 1) return c;
+    return back;
+}
+
+}  // namespace
+
 void FillLeadByteTable() {
     CPINFO info;
     leadByteTable.isMultiByte = GetCPInfo(CP_ACP, &info) && info.MaxCharSize > 1;
-    for (int c = 0; c < 256; c++) leadByteTable.isLead[c] = IsDBCSLeadByte(static_cast<BYTE>(c)) != 0;
+    for (int c = 0; c < 256; c++)
+        leadByteTable.isLead[c] = IsDBCSLeadByte(static_cast<BYTE>(c)) != 0;
 }
 
-void AnsiToOem(const char* src, char* dst) { CharToOemA(src, dst); }
+void AnsiToOem(const char* src, char* dst) {
+    const int length = static_cast<int>(TextLength(src));
+    dst[Recode(CP_ACP, CP_OEMCP, src, length, dst, length)] = 0;
+}
 
 bool OemToAnsi(const char* src, char* dst, int dstBytes) {
     if (dstBytes <= 0) return false;
     // OEM and ANSI text of one code-page family have the same length in bytes.
     size_t length = TextLength(src);
     bool complete = length < static_cast<size_t>(dstBytes);
-    DWORD count = static_cast<DWORD>(complete ? length : static_cast<size_t>(dstBytes - 1));
-    OemToCharBuffA(src, dst, count);
-    dst[count] = 0;
+    const int count = static_cast<int>(complete ? length : static_cast<size_t>(dstBytes - 1));
+    dst[Recode(CP_OEMCP, CP_ACP, src, count, dst, count)] = 0;
     return complete;
 }
 
 uint8_t OemUpperChar(uint8_t c) {
-    char oem[2] = {static_cast<char>(c), 0};
-    char ansi[2] = {0, 0};
-    OemToCharBuffA(oem, ansi, 1);
-    CharUpperBuffA(ansi, 1);
-    CharToOemBuffA(ansi, oem, 1);
-    return static_cast<uint8_t>(oem[0]);
+    return static_cast<uint8_t>(UpperCharIn(CP_OEMCP, static_cast<char>(c)));
 }
 
 bool WideToAnsi(const WideChar* src, char* dst, int dstBytes) {
     if (dstBytes <= 0) return false;
-    int result = WideCharToMultiByte(CP_ACP, 0, reinterpret_cast<LPCWSTR>(src), -1, dst, dstBytes, nullptr, nullptr);
+    int result = WideCharToMultiByte(CP_ACP, 0, reinterpret_cast<LPCWSTR>(src), -1, dst, dstBytes,
+                                     nullptr, nullptr);
     // A result that did not fit is left unterminated by the system.
     if (result == 0) dst[dstBytes - 1] = 0;
     return result != 0;
@@ -54,8 +84,7 @@ bool AnsiToUtf8(const char* src, char* dst, int dstBytes) {
 }
 
 char AnsiUpperChar(char c) {
-    // CharUpperA takes a single character in the low word of its pointer argument.
-    return static_cast<char>(reinterpret_cast<uintptr_t>(CharUpperA(reinterpret_cast<LPSTR>(static_cast<uintptr_t>(static_cast<uint8_t>(c))))));
+    return UpperCharIn(CP_ACP, c);
 }
 
 int CompareNoCase(const char* a, const char* b) {
@@ -65,7 +94,8 @@ int CompareNoCase(const char* a, const char* b) {
 // The length of text up to n bytes, without reading past its terminator.
 static int BoundedLength(const char* text, int n) {
     int length = 0;
-    while (length < n && text[length] != 0) length++;
+    while (length < n && text[length] != 0)
+        length++;
     return length;
 }
 
@@ -74,26 +104,9 @@ int CompareNoCaseN(const char* a, const char* b, int n) {
     // are cut at the terminator instead, and a string shorter than n never compares equal.
     int lengthA = BoundedLength(a, n);
     int lengthB = BoundedLength(b, n);
-    int order = CompareStringA(LOCALE_USER_DEFAULT, NORM_IGNORECASE | SORT_STRINGSORT, a, lengthA, b, lengthB) - 2;
+    int order = CompareStringA(LOCALE_USER_DEFAULT, NORM_IGNORECASE | SORT_STRINGSORT, a, lengthA,
+                               b, lengthB) -
+                2;
     if (order == 0 && (lengthA < n || lengthB < n)) return lengthA > lengthB ? 1 : -1;
     return order;
-}
-
-int FormatText(char* buffer, const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    int length = FormatTextList(buffer, format, args);
-    va_end(args);
-    return length;
-}
-
-// The system's formatter instead of the C library's: the module formats no floating values, and
-// the C library's printf brings about 22 KiB of float and wide-text formatting into it.
-int FormatTextList(char* buffer, const char* format, va_list args) {
-    int length = wvsprintfA(buffer, format, args);
-    if (length < 0) {
-        buffer[0] = 0;
-        return 0;
-    }
-    return length;
 }

@@ -11,11 +11,34 @@
 
 namespace {
 
+// String resource id of the module into english (STRING_TEXT_LIMIT bytes, cut to fit) in the ANSI
+// code page, as LoadStringA reads it; the length, 0 when there is no such string. Through kernel32:
+// the log lines of a silent installation, which loads no user32, come from here.
+int LoadModuleString(int id, char* english) {
+    // The strings are kept in blocks of 16, each a length in UTF-16 units and that many units.
+    constexpr int STRINGS_PER_BLOCK = 16;
+    HMODULE module = GetModuleHandleA(nullptr);
+    HRSRC found = FindResourceA(module, MAKEINTRESOURCEA(id / STRINGS_PER_BLOCK + 1), RT_STRING);
+    HGLOBAL loaded = found != nullptr ? LoadResource(module, found) : nullptr;
+    const WCHAR* unit =
+        loaded != nullptr ? static_cast<const WCHAR*>(LockResource(loaded)) : nullptr;
+    if (unit == nullptr) return 0;
+    const WCHAR* const end = unit + SizeofResource(module, found) / sizeof(WCHAR);
+    for (int skip = id % STRINGS_PER_BLOCK; skip > 0 && unit < end; skip--)
+        unit += 1 + *unit;
+    if (unit >= end || *unit == 0 || *unit > end - unit - 1) return 0;
+    // The resource strings are English: one byte for each unit in any ANSI code page.
+    const int units = *unit < STRING_TEXT_LIMIT - 1 ? *unit : STRING_TEXT_LIMIT - 1;
+    const int length = WideCharToMultiByte(CP_ACP, 0, unit + 1, units, english,
+                                           STRING_TEXT_LIMIT - 1, nullptr, nullptr);
+    english[length] = 0;
+    return length;
+}
+
 // The module's own string resource, translated.
 int FetchModuleText(int id, char* buffer, int bufferBytes) {
     char english[STRING_TEXT_LIMIT];
-    const int length =
-        LoadStringA(GetModuleHandleA(nullptr), static_cast<UINT>(id), english, sizeof english);
+    const int length = LoadModuleString(id, english);
     return FetchTranslatedText(length > 0 ? english : nullptr, buffer, bufferBytes);
 }
 

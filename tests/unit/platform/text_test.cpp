@@ -1,7 +1,10 @@
 // unit/platform/text_test.cpp - UTF-8 decoding, code-page round trips, comparisons and the
-// multi-byte scans.
+// multi-byte scans, and the formatter.
 #include <gtest/gtest.h>
 
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -21,7 +24,8 @@ class TwoByteCodePage {
 public:
     TwoByteCodePage() {
         saved = leadByteTable;
-        for (int c = 0; c < 256; c++) leadByteTable.isLead[c] = c >= 0x81 && c <= 0x9F;
+        for (int c = 0; c < 256; c++)
+            leadByteTable.isLead[c] = c >= 0x81 && c <= 0x9F;
         leadByteTable.isMultiByte = true;
     }
     ~TwoByteCodePage() { leadByteTable = saved; }
@@ -41,17 +45,24 @@ TEST(Utf8ToWide, DecodesAndCutsAtTheFirstFault) {
     const Case cases[] = {
         {"A\xC3\xA9", PATH_LIMIT, u"A\u00E9"},
         {"\xE2\x82\xAC", PATH_LIMIT, u"\u20AC"},
-        {"\xF0\x9F\x98\x80", PATH_LIMIT, u"\xD83D\xDE00"},   // a surrogate pair
-        {"A\x80" "B", PATH_LIMIT, u"A"},                     // stray continuation byte
-        {"\xC3", PATH_LIMIT, u""},                           // continuation missing at the end
-        {"A\xE2\x82", PATH_LIMIT, u"A"},                     // three-byte form cut short
-        {"A\xF4\x90\x80\x80" "B", PATH_LIMIT, u"A"},         // above 0x10FFFF
-        {"A\xF8\x80\x80\x80\x80", PATH_LIMIT, u"A"},         // no five-byte forms
-        {"ABCD", 3, u"AB"},                                  // room for two units and the end
-        {"A\xF0\x9F\x98\x80", 3, u"A"},                      // a pair needs two units of room
-        {"\xC0\x80" "B", PATH_LIMIT, u""},                   // an overlong zero ends the string
+        {"\xF0\x9F\x98\x80", PATH_LIMIT, u"\xD83D\xDE00"},  // a surrogate pair
+        {"A\x80"
+         "B",
+         PATH_LIMIT, u"A"},               // stray continuation byte
+        {"\xC3", PATH_LIMIT, u""},        // continuation missing at the end
+        {"A\xE2\x82", PATH_LIMIT, u"A"},  // three-byte form cut short
+        {"A\xF4\x90\x80\x80"
+         "B",
+         PATH_LIMIT, u"A"},                           // above 0x10FFFF
+        {"A\xF8\x80\x80\x80\x80", PATH_LIMIT, u"A"},  // no five-byte forms
+        {"ABCD", 3, u"AB"},                           // room for two units and the end
+        {"A\xF0\x9F\x98\x80", 3, u"A"},               // a pair needs two units of room
+        {"\xC0\x80"
+         "B",
+         PATH_LIMIT, u""},  // an overlong zero ends the string
     };
-    for (const Case& c : cases) EXPECT_EQ(DecodeUtf8(c.bytes, c.capacity), c.expected) << c.bytes;
+    for (const Case& c : cases)
+        EXPECT_EQ(DecodeUtf8(c.bytes, c.capacity), c.expected) << c.bytes;
 }
 
 TEST(WideToUtf8, RoundTripsAndReplacesLoneSurrogates) {
@@ -184,11 +195,81 @@ TEST(PlainHelpers, BoundsAndParsing) {
         const char* text;
         uint32_t value;
     };
-    const Case cases[] = {{"", 0}, {"42", 42}, {"7x9", 7}, {"-3", 0}, {" 3", 0}, {"99999999999", 0xFFFFFFFF}};
-    for (const Case& c : cases) EXPECT_EQ(ParseDecimal(c.text), c.value) << c.text;
+    const Case cases[] = {{"", 0},   {"42", 42}, {"7x9", 7},
+                          {"-3", 0}, {" 3", 0},  {"99999999999", 0xFFFFFFFF}};
+    for (const Case& c : cases)
+        EXPECT_EQ(ParseDecimal(c.text), c.value) << c.text;
     EXPECT_EQ(ParseDecimal(u"123a"), 123u);
 
     char line[FORMAT_LIMIT];
     EXPECT_EQ(FormatText(line, "%s=%d", "x", 12), 4);
     EXPECT_STREQ(line, "x=12");
 }
+
+namespace {
+
+// FormatText is the system's own formatter; the C library's printf, which shares its language,
+// is the oracle for every specification the language has.
+struct FormatCase {
+    const char* format;
+    std::string (*apply)(int (*print)(char*, size_t, const char*, ...), const char* format);
+};
+
+int PrintWithFormatText(char* buffer, size_t, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    const int length = FormatTextList(buffer, format, args);
+    va_end(args);
+    return length;
+}
+
+template <typename... Values>
+std::string Printed(int (*print)(char*, size_t, const char*, ...), const char* format,
+                    Values... values) {
+    char line[FORMAT_LIMIT];
+    const int length = print(line, sizeof line, format, values...);
+    EXPECT_EQ(length, static_cast<int>(strlen(line))) << format;
+    return line;
+}
+
+#define FORMAT_CASE(format, ...)                                                   \
+    FormatCase {                                                                   \
+        format, [](int (*print)(char*, size_t, const char*, ...), const char* f) { \
+            return Printed(print, f, __VA_ARGS__);                                 \
+        }                                                                          \
+    }
+
+const FormatCase FORMAT_CASES[] = {
+    FORMAT_CASE("%s=%d", "x", 12),
+    FORMAT_CASE("[%d|%i|%d]", 0, -7, INT32_MIN),
+    FORMAT_CASE("[%5d|%-5d|%05d|%-05d]", -42, 42, -42, 7),
+    FORMAT_CASE("[%.3d|%.0d|%8.3d|%08.3d]", 7, 0, -5, 5),
+    FORMAT_CASE("[%u|%u]", 0u, 4294967295u),
+    FORMAT_CASE("[%x|%X|%#x|%#X|%#x|%08x]", 255u, 48879u, 255u, 48879u, 0u, 3054u),
+    FORMAT_CASE("[%ld|%lu|%lx]", -123456L, 123456UL, 0xABCDUL),
+    FORMAT_CASE("[%hd|%hu]", 70000, 70000),
+    FORMAT_CASE("[%c%c|%3c|%-3c]", 'o', 'k', 'r', 'l'),
+    FORMAT_CASE("[%s|%8s|%-8s|%.2s|%5.1s]", "name", "name", "name", "name", "name"),
+    FORMAT_CASE("100%% of %s", "files"),
+};
+
+TEST(FormatText, AgreesWithPrintfOnItsLanguage) {
+    for (const FormatCase& c : FORMAT_CASES)
+        EXPECT_EQ(c.apply(PrintWithFormatText, c.format), c.apply(snprintf, c.format)) << c.format;
+}
+
+TEST(FormatText, CutsAtTheLimitAndShowsWhatIsNotInTheLanguage) {
+    char line[FORMAT_LIMIT];
+    const std::string longName(3000, 'n');
+    EXPECT_EQ(FormatText(line, "[%s]", longName.c_str()), FORMAT_LIMIT - 1);
+    EXPECT_EQ(std::string(line), "[" + longName.substr(0, FORMAT_LIMIT - 2));
+    EXPECT_EQ(PrintWithFormatText(line, sizeof line, "%d%s", 5, static_cast<const char*>(nullptr)),
+              7);
+    EXPECT_STREQ(line, "5(null)");
+    // No floating values and no 64-bit sizes: such a specification is shown and takes no value,
+    // so the values after it stay in place.
+    EXPECT_EQ(PrintWithFormatText(line, sizeof line, "%f|%lld|%s|%", "kept"), 14);
+    EXPECT_STREQ(line, "%f|%lld|kept|%");
+}
+
+}  // namespace
