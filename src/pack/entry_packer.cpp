@@ -55,6 +55,7 @@ void EntryPacker::Pack(std::vector<uint8_t>&& data, uint32_t fileCrc, const Pack
                         (settings.ppm == PpmChoice::AUTO && settings.level >= PPM_AUTO_LEVEL &&
                          PpmSuitsData(data.data(), data.size()));
     encoder->SetFilters(settings.filter);
+    encoder->SetStreamGoesOn(settings.solid);
     out.bytes.clear();
     if (usePpm) {
         PpmEncoder& ppmEncoder = encoder->Ppm();

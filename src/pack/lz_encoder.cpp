@@ -189,9 +189,12 @@ void LzEncoder::ParseAvailable(BitOutput& bits, std::vector<uint8_t>& out, uint3
             // The finder indexes a segment's bytes only where later matches may reach them: in
             // its last window, and only when something follows. Skipping a window of positions
             // costs as much as a quarter of its LZ parse.
+            // A segment that ends the stream is reached by nothing.
             const uint32_t n = std::min(ppmSkipLeft, endPos - before);
             const uint32_t unreachable =
-                ppmSkipLeft > WINDOW_SIZE ? std::min(n, ppmSkipLeft - WINDOW_SIZE) : 0;
+                endedInPpm && !streamGoesOn ? n
+                : ppmSkipLeft > WINDOW_SIZE ? std::min(n, ppmSkipLeft - WINDOW_SIZE)
+                                            : 0;
             if (unreachable > 0) {
                 finder.Drop(unreachable);
             } else if (endedInPpm && allAppended) {

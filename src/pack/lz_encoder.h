@@ -52,6 +52,11 @@ public:
     // filtered stretch transformed and sends the record that makes the decoder turn it back.
     void SetFilters(const FilterOption& option) { filterOption = option; }
 
+    // Whether a later entry may continue the stream of the next entries (default: yes). Without
+    // that nothing can match into an entry once it is packed, so the PPM-coded bytes that end it
+    // are never indexed.
+    void SetStreamGoesOn(bool goesOn) { streamGoesOn = goesOn; }
+
     // Another encoder (PPM) writes the next entry of this solid stream: appends to `out` what ends
     // the LZ block for it. The bytes of such entries are not in this encoder's history, so the
     // next LZ entry only looks back into itself; recent distances stay, as they do in the decoder.
@@ -110,6 +115,7 @@ private:
     uint32_t ppmSkipLeft = 0;  // bytes of the last segment not yet skipped by the match finder
     bool endedInPpm = false;   // the entry's last PPM block ended the entry
     bool allAppended = false;  // the match finder holds the entry's last bytes
+    bool streamGoesOn = true;
     std::unique_ptr<PpmEncoder> ppm;
     std::unique_ptr<LzEncoder> trialEncoder;  // packs the samples of filter choices
     std::vector<uint8_t> escapeRecord;
