@@ -6,16 +6,18 @@ Usage: rc_dialog_texts.py MODULE_RC OUT_CPP
 kvo prints translation templates for the module's dialogs; their English texts are defined once,
 in the module's .rc file, and this script copies them into kvo at build time. It reads the
 DIALOG blocks (name, CAPTION, the CONTROL lines) and writes one DialogText entry per non-empty
-text, in template order. The module's texts use no escapes besides the doubled quote; anything
-else the resource compiler would interpret differently is refused, so kvo's keys never drift
-from the texts the module shows.
+text, in template order. A control's class is a quoted name or one of the .rc file's
+CONTROL_<NAME> atoms of the system's classes, which the table names <NAME>. The module's texts
+use no escapes besides the doubled quote; anything else the resource compiler would interpret
+differently is refused, so kvo's keys never drift from the texts the module shows.
 """
 import re
 import sys
 
 DIALOG = re.compile(r'^(\w+)\s+DIALOG(EX)?\b')
 CAPTION = re.compile(r'^\s*CAPTION\s+"((?:[^"]|"")*)"\s*$')
-CONTROL = re.compile(r'^\s*CONTROL\s+"((?:[^"]|"")*)"\s*,\s*(-?\d+)\s*,\s*"([^"]*)"')
+CONTROL = re.compile(
+    r'^\s*CONTROL\s+"((?:[^"]|"")*)"\s*,\s*(-?\d+)\s*,\s*(?:"([^"]*)"|CONTROL_(\w+))')
 
 
 def rc_text(raw, where):
@@ -52,7 +54,7 @@ def main():
                 continue
             match = CONTROL.match(line)
             if match and match.group(1):
-                place = f'control {match.group(2)} ({match.group(3)})'
+                place = f'control {match.group(2)} ({match.group(3) or match.group(4)})'
                 entries.append((dialog, place, rc_text(match.group(1), where)))
     if not entries:
         sys.exit(f'{rc_name}: no dialog texts found')

@@ -3,6 +3,15 @@
 // The module runs on one thread: everything from here on happens inside this function or in the
 // message handling of the dialogs it starts. It never returns; the run ends with the exit code of
 // the error report (255 for a cancelled run that recorded nothing else).
+//
+// The system starts the process here, not in the C runtime's start-up code: the module uses none
+// of what that code prepares (argument vectors, the environment copy, static constructors,
+// thread-local data, floating-point set-up), and leaving it out made the module 10 KiB smaller
+// (2026-12-13). The C library's functions the module calls (memcpy and the like) come from the
+// system's DLL, which initializes itself. Nothing may need initialization before the entry runs:
+// the build fails when the link holds a static constructor (print_module_size.cmake). The stack
+// the system starts the process with is aligned to 4 bytes; GCC for Windows realigns it in every
+// function that keeps 16-byte values on it.
 #include <windows.h>
 
 #include "driver/run_sequence.h"
@@ -33,7 +42,7 @@ void ReadProcessCommandLine() {
 
 }  // namespace
 
-int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+extern "C" __attribute__((noreturn)) void ModuleEntry() {
     InstallDialogFrontEnd();
     InstallErrorReport();
     HardenLibrarySearch();

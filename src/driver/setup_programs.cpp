@@ -27,9 +27,6 @@ static_assert(EXECUTE_MASK == 0x5C0, "the shell execution flags");
 constexpr DWORD INPUT_IDLE_WAIT_MS = 2000;
 constexpr DWORD PROCESS_POLL_MS = 100;
 
-// One scan result at a time; outside the stack because the record holds three paths.
-FoundFile g_found;
-
 bool NameExistsOnDisk(const char* name) {
     return FileExists(name, nullptr);
 }
@@ -118,7 +115,7 @@ void DeleteMatching(const char* mask) {
 
     DirScanner scanner;
     scanner.SetMask(pattern);
-    FoundFile& found = g_found;
+    FoundFile found;
     while (scanner.Next(found)) {
         ClearAttributes(found.name, found.wideName);
         // NT 4's shell cannot delete a folder tree reliably; there folders stay.

@@ -6,14 +6,17 @@
 char ShownPathSeparator() { return '\\'; }
 
 int NtPlatformMajor() {
-    // Asked once; -1 means not yet asked.
-    static int major = -1;
-    if (major < 0) {
+    // Asked once. Both start as zero, as all of the module's static state does: a non-zero start
+    // value would cost the module a data section of its own.
+    static bool asked;
+    static int major;
+    if (!asked) {
         OSVERSIONINFOA info;
         info.dwOSVersionInfoSize = sizeof(info);
         major = GetVersionExA(&info) && info.dwPlatformId == VER_PLATFORM_WIN32_NT
                     ? static_cast<int>(info.dwMajorVersion)
                     : 0;
+        asked = true;
     }
     return major;
 }
