@@ -68,6 +68,14 @@ bool FreeShortName(const char* name, const WideChar* wideName) {
 bool CreateOutputFile(DiskFile* file, char* name, WideChar* wideName, int64_t size,
                       uint32_t dosTime, ReplacePolicy* replace, bool* rejected) {
     *rejected = false;
+    // A name that nothing has yet is created at once, exclusively: asking first whether it exists
+    // costs about as much as creating the file (under Wine a failed look-up searches the folder;
+    // 200 small files took half as long again with it, 2026-12-13). Anything under the name (a
+    // file, a folder, a link, a short name of another file) makes the create fail, and the name
+    // goes through the checks below.
+    if (file != nullptr && !FoldersCrossLink(name, WideOrNull(wideName)) &&
+        file->Create(name, WideOrNull(wideName), true))
+        return true;
     bool shortAliasTried = false;
     for (;;) {
         // No write may pass through a link in the destination, whatever name the entry or the

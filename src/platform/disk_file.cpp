@@ -61,8 +61,10 @@ void DiskFile::Unregister() {
     }
 }
 
-bool DiskFile::Open(const char* fileName, const WideChar* wideFileName, bool forWrite, bool writeSharing) {
-    intptr_t opened = NativeOpen(fileName, wideFileName, forWrite, writeSharing || allowWriteSharing);
+bool DiskFile::Open(const char* fileName, const WideChar* wideFileName, bool forWrite,
+                    bool writeSharing) {
+    intptr_t opened =
+        NativeOpen(fileName, wideFileName, forWrite, writeSharing || allowWriteSharing);
     createdHere = false;
     if (opened == NO_FILE_HANDLE) return false;
     handle = opened;
@@ -77,8 +79,8 @@ bool DiskFile::OpenOrReport(const char* fileName, const WideChar* wideFileName) 
     return false;
 }
 
-bool DiskFile::Create(const char* fileName, const WideChar* wideFileName) {
-    handle = NativeCreate(fileName, wideFileName);
+bool DiskFile::Create(const char* fileName, const WideChar* wideFileName, bool mustBeNew) {
+    handle = NativeCreate(fileName, wideFileName, mustBeNew);
     createdHere = true;
     StoreNames(fileName, wideFileName);
     if (handle == NO_FILE_HANDLE) return false;
@@ -168,7 +170,9 @@ void DiskFile::ReserveLength(int64_t sizeBytes) {
     Seek(0, SeekOrigin::BEGIN);
 }
 
-bool DiskFile::CutAtPosition() { return NativeCutHere(handle); }
+bool DiskFile::CutAtPosition() {
+    return NativeCutHere(handle);
+}
 
 uint8_t DiskFile::ReadOneByte() {
     uint8_t value = 0;
@@ -176,7 +180,8 @@ uint8_t DiskFile::ReadOneByte() {
     return value;
 }
 
-bool DiskFile::SetTimes(const CalendarTime* modified, const CalendarTime* created, const CalendarTime* accessed) {
+bool DiskFile::SetTimes(const CalendarTime* modified, const CalendarTime* created,
+                        const CalendarTime* accessed) {
     FileTime modifiedTime = 0, createdTime = 0, accessedTime = 0;
     if (IsTimePresent(modified)) modifiedTime = modified->ToFileTime();
     if (IsTimePresent(created)) createdTime = created->ToFileTime();
@@ -186,7 +191,9 @@ bool DiskFile::SetTimes(const CalendarTime* modified, const CalendarTime* create
                           IsTimePresent(modified) ? &modifiedTime : nullptr);
 }
 
-bool DiskFile::SetAttributes(uint32_t attributes) { return SetAttributesByName(name, wideName, attributes); }
+bool DiskFile::SetAttributes(uint32_t attributes) {
+    return SetAttributesByName(name, wideName, attributes);
+}
 
 bool DiskFile::CloseWithTimeAndAttributes(const CalendarTime* modified, uint32_t attributes) {
     // Opening the file by name again costs more than the rest of a small file's writing (under
@@ -203,7 +210,9 @@ bool DiskFile::CloseWithTimeAndAttributes(const CalendarTime* modified, uint32_t
     return closed;
 }
 
-bool DiskFile::IsCharDeviceOrPipe() const { return IsOpen() && NativeIsCharDeviceOrPipe(handle); }
+bool DiskFile::IsCharDeviceOrPipe() const {
+    return IsOpen() && NativeIsCharDeviceOrPipe(handle);
+}
 
 bool CloseAllOpenFiles() {
     closeAllDepth++;

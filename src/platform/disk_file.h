@@ -35,8 +35,9 @@ public:
     // Open for reading; on failure reports "Cannot open %s" with the narrow name.
     bool OpenOrReport(const char* fileName, const WideChar* wideFileName);
     // Creates or truncates a file for reading and writing; the new file counts as incomplete until
-    // it is closed. On Linux the last component is never followed if it is a symbolic link.
-    bool Create(const char* fileName, const WideChar* wideFileName);
+    // it is closed. On Linux the last component is never followed if it is a symbolic link. With
+    // mustBeNew it fails when anything exists under the name, a link (even a dangling one) too.
+    bool Create(const char* fileName, const WideChar* wideFileName, bool mustBeNew = false);
     // Create; on failure reports "Cannot create %s". The caller records the exit code.
     bool CreateOrReport(const char* fileName, const WideChar* wideFileName);
     // True unless closing the handle failed. Always counts in timesClosed.
@@ -64,7 +65,8 @@ public:
     // The next byte, 0 if none could be read.
     uint8_t ReadOneByte();
     // Sets the times that are present (given and year not 0); the others stay unchanged.
-    bool SetTimes(const CalendarTime* modified, const CalendarTime* created, const CalendarTime* accessed);
+    bool SetTimes(const CalendarTime* modified, const CalendarTime* created,
+                  const CalendarTime* accessed);
     // Sets the attribute word by name, whether the file is open or not.
     bool SetAttributes(uint32_t attributes);
     // Ends a written file as SetTimes(modified), Close and SetAttributes(attributes) would, but

@@ -10,6 +10,10 @@
 // or made there by an earlier entry, cannot send a file or folder elsewhere.
 bool PathCrossesLink(const char* name, const WideChar* wideName);
 
+// True if an existing folder of the path (the last component left out) is a symbolic link or
+// another reparse point.
+bool FoldersCrossLink(const char* name, const WideChar* wideName);
+
 // PathCrossesLink that also gives, in *attributes, what GetAttributesByName gives for the whole
 // name (INVALID_ATTRIBUTES when it or a folder above it is missing): the walk has looked the name
 // up already, and a lookup of a missing name costs a search of its folder.

@@ -10,7 +10,9 @@
 #include "platform/disk_file.h"
 
 intptr_t NativeOpen(const char* name, const WideChar* wideName, bool forWrite, bool writeSharing);
-intptr_t NativeCreate(const char* name, const WideChar* wideName);
+// Creates or truncates; with mustBeNew fails when anything exists under the name (a file, a
+// folder, a link, a dangling one included).
+intptr_t NativeCreate(const char* name, const WideChar* wideName, bool mustBeNew);
 bool NativeClose(intptr_t handle);
 // Bytes read or -1.
 int NativeRead(intptr_t handle, void* buffer, int count);
@@ -20,7 +22,8 @@ bool NativeWrite(intptr_t handle, const void* buffer, int count, int* written);
 bool NativeSeek(intptr_t handle, int64_t offset, SeekOrigin origin, int64_t* position);
 bool NativeCutHere(intptr_t handle);
 // Null times stay unchanged.
-bool NativeSetTimes(intptr_t handle, const FileTime* created, const FileTime* accessed, const FileTime* modified);
+bool NativeSetTimes(intptr_t handle, const FileTime* created, const FileTime* accessed,
+                    const FileTime* modified);
 // Sets the modification time (null: unchanged) and the attribute word through the open handle in
 // one call. False where the system has no such call; the caller then sets them its other way.
 bool NativeSetModifiedAndAttributes(intptr_t handle, const FileTime* modified, uint32_t attributes);

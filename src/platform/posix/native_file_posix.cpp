@@ -9,7 +9,8 @@
 #include "platform/posix/unix_time.h"
 
 // Sharing modes have no counterpart on Linux; writeSharing is accepted and has no effect.
-intptr_t NativeOpen(const char* name, const WideChar* wideName, bool forWrite, bool /*writeSharing*/) {
+intptr_t NativeOpen(const char* name, const WideChar* wideName, bool forWrite,
+                    bool /*writeSharing*/) {
     char path[NATIVE_PATH_BYTES];
     if (!ToNativePath(name, wideName, path)) return NO_FILE_HANDLE;
     // A file opened for writing is never reached through a symbolic link in its last component.
@@ -28,14 +29,15 @@ intptr_t NativeOpen(const char* name, const WideChar* wideName, bool forWrite, b
     return fd;
 }
 
-intptr_t NativeCreate(const char* name, const WideChar* wideName) {
+intptr_t NativeCreate(const char* name, const WideChar* wideName, bool mustBeNew) {
     char path[NATIVE_PATH_BYTES];
     if (!ToNativePath(name, wideName, path)) return NO_FILE_HANDLE;
     // O_NOFOLLOW: a symbolic link planted where an output file goes is not followed out of the
     // destination; the create fails instead.
     int fd;
     do {
-        fd = open(path, O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+        fd = open(path, O_RDWR | O_CREAT | (mustBeNew ? O_EXCL : O_TRUNC) | O_NOFOLLOW | O_CLOEXEC,
+                  0666);
     } while (fd < 0 && errno == EINTR);
     return fd < 0 ? NO_FILE_HANDLE : fd;
 }
@@ -61,7 +63,8 @@ bool NativeWrite(intptr_t handle, const void* buffer, int count, int* written) {
     // write may store less than asked; like WriteFile, this call either stores everything or fails.
     const char* data = static_cast<const char*>(buffer);
     while (*written < count) {
-        ssize_t put = write(static_cast<int>(handle), data + *written, static_cast<size_t>(count - *written));
+        ssize_t put =
+            write(static_cast<int>(handle), data + *written, static_cast<size_t>(count - *written));
         if (put < 0 && errno == EINTR) continue;
         if (put <= 0) return false;
         *written += static_cast<int>(put);
@@ -71,7 +74,9 @@ bool NativeWrite(intptr_t handle, const void* buffer, int count, int* written) {
 
 bool NativeSeek(intptr_t handle, int64_t offset, SeekOrigin origin, int64_t* position) {
     if (handle == NO_FILE_HANDLE) return false;
-    int whence = origin == SeekOrigin::BEGIN ? SEEK_SET : origin == SeekOrigin::CURRENT ? SEEK_CUR : SEEK_END;
+    int whence = origin == SeekOrigin::BEGIN     ? SEEK_SET
+                 : origin == SeekOrigin::CURRENT ? SEEK_CUR
+                                                 : SEEK_END;
     off_t result = lseek(static_cast<int>(handle), static_cast<off_t>(offset), whence);
     if (result < 0) return false;
     *position = static_cast<int64_t>(result);
@@ -85,7 +90,8 @@ bool NativeCutHere(intptr_t handle) {
 }
 
 // Linux keeps no settable creation time; only the access and modification times are set.
-bool NativeSetTimes(intptr_t handle, const FileTime* /*created*/, const FileTime* accessed, const FileTime* modified) {
+bool NativeSetTimes(intptr_t handle, const FileTime* /*created*/, const FileTime* accessed,
+                    const FileTime* modified) {
     if (handle == NO_FILE_HANDLE) return false;
     struct timespec times[2];
     times[0].tv_sec = 0;
@@ -97,7 +103,9 @@ bool NativeSetTimes(intptr_t handle, const FileTime* /*created*/, const FileTime
 }
 
 // The attribute word becomes permission bits by name (SetAttributesByName), which refuses links.
-bool NativeSetModifiedAndAttributes(intptr_t, const FileTime*, uint32_t) { return false; }
+bool NativeSetModifiedAndAttributes(intptr_t, const FileTime*, uint32_t) {
+    return false;
+}
 
 bool NativeIsCharDeviceOrPipe(intptr_t handle) {
     struct stat info;

@@ -4,13 +4,16 @@
 #include "platform/file_system.h"
 #include "platform/native_file.h"
 
-static HANDLE AsHandle(intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
+static HANDLE AsHandle(intptr_t handle) {
+    return reinterpret_cast<HANDLE>(handle);
+}
 
 static intptr_t OpenByRule(const char* name, const WideChar* wideName, DWORD access, DWORD sharing,
                            DWORD disposition, DWORD flags) {
     HANDLE opened;
     if (UseWideName(wideName)) {
-        opened = CreateFileW(reinterpret_cast<LPCWSTR>(wideName), access, sharing, nullptr, disposition, flags, nullptr);
+        opened = CreateFileW(reinterpret_cast<LPCWSTR>(wideName), access, sharing, nullptr,
+                             disposition, flags, nullptr);
     } else if (name != nullptr) {
         opened = CreateFileA(name, access, sharing, nullptr, disposition, flags, nullptr);
     } else {
@@ -25,15 +28,19 @@ intptr_t NativeOpen(const char* name, const WideChar* wideName, bool forWrite, b
     return OpenByRule(name, wideName, access, sharing, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN);
 }
 
-intptr_t NativeCreate(const char* name, const WideChar* wideName) {
-    return OpenByRule(name, wideName, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, CREATE_ALWAYS, 0);
+intptr_t NativeCreate(const char* name, const WideChar* wideName, bool mustBeNew) {
+    return OpenByRule(name, wideName, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
+                      mustBeNew ? CREATE_NEW : CREATE_ALWAYS, 0);
 }
 
-bool NativeClose(intptr_t handle) { return CloseHandle(AsHandle(handle)) != 0; }
+bool NativeClose(intptr_t handle) {
+    return CloseHandle(AsHandle(handle)) != 0;
+}
 
 int NativeRead(intptr_t handle, void* buffer, int count) {
     DWORD got = 0;
-    if (count < 0 || !ReadFile(AsHandle(handle), buffer, static_cast<DWORD>(count), &got, nullptr)) return -1;
+    if (count < 0 || !ReadFile(AsHandle(handle), buffer, static_cast<DWORD>(count), &got, nullptr))
+        return -1;
     return static_cast<int>(got);
 }
 
@@ -45,17 +52,22 @@ bool NativeWrite(intptr_t handle, const void* buffer, int count, int* written) {
 }
 
 bool NativeSeek(intptr_t handle, int64_t offset, SeekOrigin origin, int64_t* position) {
-    DWORD method = origin == SeekOrigin::BEGIN ? FILE_BEGIN : origin == SeekOrigin::CURRENT ? FILE_CURRENT : FILE_END;
+    DWORD method = origin == SeekOrigin::BEGIN     ? FILE_BEGIN
+                   : origin == SeekOrigin::CURRENT ? FILE_CURRENT
+                                                   : FILE_END;
     LONG high = static_cast<LONG>(offset >> 32);
     // A low half of 0xFFFFFFFF is a valid position; only the error code tells a failure apart.
     SetLastError(NO_ERROR);
-    DWORD low = SetFilePointer(AsHandle(handle), static_cast<LONG>(offset & 0xFFFFFFFF), &high, method);
+    DWORD low =
+        SetFilePointer(AsHandle(handle), static_cast<LONG>(offset & 0xFFFFFFFF), &high, method);
     if (low == INVALID_SET_FILE_POINTER && GetLastError() != NO_ERROR) return false;
     *position = static_cast<int64_t>(static_cast<uint64_t>(static_cast<DWORD>(high)) << 32 | low);
     return true;
 }
 
-bool NativeCutHere(intptr_t handle) { return SetEndOfFile(AsHandle(handle)) != 0; }
+bool NativeCutHere(intptr_t handle) {
+    return SetEndOfFile(AsHandle(handle)) != 0;
+}
 
 static FILETIME ToSystem(FileTime value) {
     FILETIME result;
@@ -64,7 +76,8 @@ static FILETIME ToSystem(FileTime value) {
     return result;
 }
 
-bool NativeSetTimes(intptr_t handle, const FileTime* created, const FileTime* accessed, const FileTime* modified) {
+bool NativeSetTimes(intptr_t handle, const FileTime* created, const FileTime* accessed,
+                    const FileTime* modified) {
     FILETIME createdTime = created != nullptr ? ToSystem(*created) : FILETIME();
     FILETIME accessedTime = accessed != nullptr ? ToSystem(*accessed) : FILETIME();
     FILETIME modifiedTime = modified != nullptr ? ToSystem(*modified) : FILETIME();
@@ -104,7 +117,8 @@ SetFileInformationByHandleFn SetInformationByHandle() {
 
 }  // namespace
 
-bool NativeSetModifiedAndAttributes(intptr_t handle, const FileTime* modified, uint32_t attributes) {
+bool NativeSetModifiedAndAttributes(intptr_t handle, const FileTime* modified,
+                                    uint32_t attributes) {
     SetFileInformationByHandleFn setInformation = SetInformationByHandle();
     if (setInformation == nullptr) return false;
     BasicInfo info = {};  // times of 0 stay unchanged

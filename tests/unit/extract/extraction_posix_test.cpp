@@ -81,6 +81,17 @@ INSTANTIATE_TEST_SUITE_P(
                       LinkCase{"FolderBelowLink", "link", "link\\sub", true}),
     [](const ::testing::TestParamInfo<LinkCase>& param) { return std::string(param.param.title); });
 
+// A new name is created exclusively before anything else is asked about it: a dangling link
+// where a file goes must make that create fail, not be followed to make the missing target.
+TEST_F(ExtractionTest, DanglingLinkWhereAFileGoesIsNotFollowed) {
+    fs::create_directories(root / "outside");
+    fs::create_directories(root / "dest");
+    fs::create_symlink(root / "outside" / "made.txt", root / "dest" / "x.txt");
+    TheUi().replaceAnswers.push_back(ReplaceChoice::Yes);
+    EXPECT_EQ(Extract(ArchiveBuilder().File("x.txt", "payload").Finish()), 9);
+    EXPECT_TRUE(fs::is_empty(root / "outside"));
+}
+
 TEST_F(ExtractionTest, DeviceOutputEndsTheRunWithAWriteError) {
     // A character device inside the destination, where the entry's file should go.
     fs::create_directory(root / "dest/dev");
