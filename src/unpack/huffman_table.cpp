@@ -77,14 +77,13 @@ void HuffmanTable::BuildFastBySearch() {
     }
 }
 
-uint32_t HuffmanTable::DecodeLong(BitReader& in) const {
+uint32_t HuffmanTable::LongEntry(uint32_t look16) const {
     // The lowest look-ahead bit is cleared so that a capped bound of 0xFFFF still admits it.
-    uint32_t v = in.PeekFast(16) & 0xFFFE;
-    int k = FAST_BITS + 1;
+    uint32_t v = look16 & 0xFFFE;
+    uint32_t k = FAST_BITS + 1;
     while (k < MAX_CODE_LENGTH && v >= limit[k])
         k++;
-    in.SkipFast(k);
     uint32_t index = firstIndex[k] + ((v - limit[k - 1]) >> (16 - k));
     if (index >= symbolCount) index = 0;
-    return sorted[index];
+    return sorted[index] << ENTRY_INFO_SHIFT | k;
 }

@@ -34,12 +34,9 @@ public:
     // guarantees 56).
     uint32_t DecodeFast(BitReader& in) const {
         uint32_t entry = fast[in.PeekFast(FAST_BITS)];
-        uint32_t length = entry & ENTRY_LENGTH_MASK;
-        if (length != 0) {
-            in.SkipFast(static_cast<int>(length));
-            return entry >> ENTRY_INFO_SHIFT;
-        }
-        return DecodeLong(in);
+        if ((entry & ENTRY_LENGTH_MASK) == 0) entry = LongEntry(in.PeekFast(16));
+        in.SkipFast(static_cast<int>(entry & ENTRY_LENGTH_MASK));
+        return entry >> ENTRY_INFO_SHIFT;
     }
     uint32_t Decode(BitReader& in) const {
         in.Fill();
@@ -54,7 +51,10 @@ private:
     static_assert(MAX_CODE_LENGTH <= ENTRY_LENGTH_MASK && INFO_BITS + ENTRY_INFO_SHIFT <= 32,
                   "an entry holds a code length and an info word");
 
-    uint32_t DecodeLong(BitReader& in) const;
+    // The entry of a code longer than FAST_BITS, from the 16-bit look-ahead. It takes the bits by
+    // value: a reader whose address went to a call that is not inlined would have to live in
+    // memory for the whole decoding loop instead of in registers.
+    uint32_t LongEntry(uint32_t look16) const;
     void BuildFastBySearch();
 
     // limit[k]: left-justified 16-bit bound of the codes of length k or less, capped at 0xFFFF.

@@ -82,7 +82,8 @@ TEST(LzWindow, MatchEndingAtTheUnflushedBytesDoesNotLoseTheWindow) {
 TEST(LzWindow, MatchCopiesAgreeWithByteWiseCopies) {
     // Every short distance with lengths around the 8-byte pieces of the copy, then, in the second
     // window cycle, sources just ahead of the write position (distances up to the whole window),
-    // each after a match whose copy must not have touched the bytes past its end.
+    // each after a match whose copy must not have touched the bytes past its end, and followed by
+    // a literal and matches that overwrite the source's bytes: the copy must have read them first.
     LzCodes codes;
     Expected e;
     BitWriter w = StreamWithLiterals(codes, PseudoRandomBytes(64, 5), e);
@@ -98,11 +99,18 @@ TEST(LzWindow, MatchCopiesAgreeWithByteWiseCopies) {
         PutLongMatch(w, codes, 258, PERIOD);
         e.Copy(258, PERIOD);
     }
-    for (uint32_t ahead = 0; ahead <= 12; ahead++) {
+    for (uint32_t ahead : {0u, 1u, 2u, 3u, 5u, 7u, 8u, 9u, 12u, 300u, 5000u, 20000u}) {
         PutLongMatch(w, codes, 5, 777);
         e.Copy(5, 777);
         PutLongMatch(w, codes, 9, WINDOW_SIZE - ahead);
         e.Copy(9, WINDOW_SIZE - ahead);
+        const size_t farEnd = e.bytes.size();
+        codes.PutMain(w, 0xA5);
+        e.Literal(0xA5);
+        while (e.bytes.size() < farEnd + ahead + 20) {
+            PutLongMatch(w, codes, 40, 777);
+            e.Copy(40, 777);
+        }
     }
     PutEntryEnd(w, codes);
     TestDecoder d;
