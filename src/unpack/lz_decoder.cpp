@@ -382,10 +382,22 @@ LzDecoder::BlockRun LzDecoder::DecodeLzBlocks() {
         // so the unchecked loads end within 24 bytes past the valid input, in the zeroed slack.
         static_assert(8 + 8 + 8 <= INPUT_SLACK, "unchecked fills stay inside the buffer");
         in.FillFast();
-        const uint32_t info = mainTable.DecodeFast(in);
+        uint32_t info = mainTable.DecodeFast(in);
         if (info < SYMBOL_LITERALS) {
             win[pos++] = static_cast<uint8_t>(info);
-            continue;
+            // A literal is followed by a second symbol without the checks and the refill: of the
+            // 56 buffered bits the literal took at most 15, a second literal takes 15 more, and a
+            // match takes at most 20 (its length code and extra bits) before it refills for its
+            // distance. The second literal may fall on the window end, where it wraps.
+            static_assert(2 * MAX_CODE_LENGTH + LENGTH_SLOT_TABLE.bits[LENGTH_SLOTS - 1] <=
+                              BitReader::FILL_GUARANTEE_BITS,
+                          "a literal and the start of the next symbol fit in one fill");
+            info = mainTable.DecodeFast(in);
+            if (info < SYMBOL_LITERALS) {
+                win[pos & WINDOW_MASK] = static_cast<uint8_t>(info);
+                pos++;
+                continue;
+            }
         }
         if (info & INFO_LONG_MATCH) {
             uint32_t length = SlotBase(info) + in.ReadBitsFast(SlotBits(info));
@@ -450,6 +462,7 @@ LzDecoder::BlockRun LzDecoder::DecodeLzBlocks() {
             continue;
         }
         // End of block or a filter record: both leave the hot path.
+        pos &= WINDOW_MASK;
         input = in;
         writePos = pos;
         history = h;

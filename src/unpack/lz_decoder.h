@@ -16,10 +16,10 @@
 // buffer; past the valid input it reads zeros and the next refill ends the entry. Unwritten window
 // bytes read as zeros (the window is cleared when it is set); a distance past the bytes decoded so
 // far reads whatever the window holds. The window range not yet handed out is never overwritten:
-// the output is flushed while more than FLUSH_MARGIN bytes are free, and no single symbol writes
-// more than that, and a filtered stretch that cannot complete before the window would overrun it
-// ends the entry. Output of the plain path never exceeds the entry's unpacked size; the output of a
-// filter is handed out whole.
+// the output is flushed while more than FLUSH_MARGIN bytes are free, and no step between two checks
+// writes more than that, and a filtered stretch that cannot complete before the window would
+// overrun it ends the entry. Output of the plain path never exceeds the entry's unpacked size; the
+// output of a filter is handed out whole.
 //
 // Use: Create(io), SetWindow(nullptr) once; then per entry SetUnpackedSize(size) and
 // Decode(version, solid); Destroy() (or the destructor) at the end.
@@ -43,15 +43,12 @@ public:
     // input before a refill notices that it has run out.
     static constexpr int INPUT_SLACK = 64;
     // Output is flushed once fewer free window bytes than this remain. It exceeds the longest
-    // write of one symbol (a PPM match of 287 bytes; an LZ match of 260), so that a symbol can
-    // never fill the window up to the unflushed bytes: with a margin equal to the longest match,
-    // a match that ends exactly at the flushed position would make a full window look empty.
-    // Output is flushed once fewer free window bytes than this remain. It exceeds the longest
-    // write of one symbol (a PPM match of 287 bytes; an LZ match of 260), so that a symbol can
-    // never fill the window up to the unflushed bytes: with a margin equal to the longest match,
-    // a match that ends exactly at the flushed position would make a full window look empty.
+    // write between two checks of the loops (a PPM match of 287 bytes; a literal and an LZ match
+    // of 260), so that no step can fill the window up to the unflushed bytes: with a margin equal
+    // to the longest write, one that ends exactly at the flushed position would make a full window
+    // look empty.
     static constexpr uint32_t FLUSH_MARGIN = MAX_PPM_MATCH_LENGTH + 1;
-    static_assert(FLUSH_MARGIN > MAX_LONG_MATCH_LENGTH, "one LZ match stays inside the margin");
+    static_assert(FLUSH_MARGIN > 1 + MAX_LONG_MATCH_LENGTH, "one LZ step stays inside the margin");
     // Output is also handed out once this much has come since the last write-out, while it is
     // still in the cache for the CRC-32 and the output's copy: lz_decode_bench at -m3 decoded
     // the audio class at 281 MB/s instead of 251 with write-outs of the whole 4 MiB window, the

@@ -56,6 +56,33 @@ TEST(LzWindow, WrapsAroundAndCutsAtTheUnpackedSize) {
     }
 }
 
+TEST(LzWindow, LiteralsAndMatchesRunAcrossTheWindowEnd) {
+    // The loop takes literals in pairs: the second of a pair, or the match after a literal, may
+    // fall on the window end and must wrap to its start.
+    for (size_t before : {WINDOW_SIZE - 1, WINDOW_SIZE - 2, WINDOW_SIZE - 3}) {
+        SCOPED_TRACE(before);
+        LzCodes codes;
+        Expected e;
+        BitWriter w = PeriodicStream(codes, before, e);
+        ASSERT_EQ(e.bytes.size(), before);
+        for (int i = 0; i < 5; i++) {
+            codes.PutMain(w, 0x30 + i);
+            e.Literal(static_cast<uint8_t>(0x30 + i));
+        }
+        PutLongMatch(w, codes, 20, PERIOD);
+        e.Copy(20, PERIOD);
+        codes.PutMain(w, 0x41);
+        e.Literal(0x41);
+        PutLongMatch(w, codes, 9, 7);
+        e.Copy(9, 7);
+        PutEntryEnd(w, codes);
+        TestDecoder d;
+        std::vector<uint8_t> out = d.Decode(w.Bytes(), static_cast<int64_t>(e.bytes.size()));
+        ASSERT_EQ(out.size(), e.bytes.size());
+        EXPECT_TRUE(out == e.bytes);
+    }
+}
+
 TEST(LzWindow, MatchEndingAtTheUnflushedBytesDoesNotLoseTheWindow) {
     // Regression: with a flush margin equal to the longest match (260), a 260-byte match that
     // starts with exactly 260 free bytes ends on the first unflushed byte; the full window then
