@@ -395,7 +395,7 @@ int FormatTextList(char* buffer, const char* format, va_list args) {
             out.Put(*at);
             continue;
         }
-        const char* const spec = at++;
+        const char* const conversion = at++;
         bool left = false;
         bool zeros = false;
         bool alternate = false;
@@ -473,9 +473,9 @@ int FormatTextList(char* buffer, const char* format, va_list args) {
             break;
         }
         default:
-            // Not in the language: the specification stays as it was written, and takes no value.
+            // Not in the language: the conversion stays as it was written, and takes no value.
             if (*at == 0) at--;
-            out.Append(spec, static_cast<int>(at - spec) + 1);
+            out.Append(conversion, static_cast<int>(at - conversion) + 1);
             continue;
         }
         const int prefixLength = static_cast<int>(strlen(prefix));

@@ -73,7 +73,8 @@ struct DialogResources {
 };
 DialogResources g_resources;
 
-// Bytes on the heap that grow by the growth rule (static storage: no constructor runs).
+// Bytes on the heap that grow by the growth rule. Not a GrowableArray: a global with a destructor
+// needs start-up code, which the module does not run.
 struct KeptBytes {
     char* data;
     size_t size;

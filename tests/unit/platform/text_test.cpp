@@ -209,7 +209,7 @@ TEST(PlainHelpers, BoundsAndParsing) {
 namespace {
 
 // FormatText is the system's own formatter; the C library's printf, which shares its language,
-// is the oracle for every specification the language has.
+// is the oracle for every conversion the language has.
 struct FormatCase {
     const char* format;
     std::string (*apply)(int (*print)(char*, size_t, const char*, ...), const char* format);
@@ -266,7 +266,7 @@ TEST(FormatText, CutsAtTheLimitAndShowsWhatIsNotInTheLanguage) {
     EXPECT_EQ(PrintWithFormatText(line, sizeof line, "%d%s", 5, static_cast<const char*>(nullptr)),
               7);
     EXPECT_STREQ(line, "5(null)");
-    // No floating values and no 64-bit sizes: such a specification is shown and takes no value,
+    // No floating values and no 64-bit sizes: such a conversion is shown and takes no value,
     // so the values after it stay in place.
     EXPECT_EQ(PrintWithFormatText(line, sizeof line, "%f|%lld|%s|%", "kept"), 14);
     EXPECT_STREQ(line, "%f|%lld|kept|%");
