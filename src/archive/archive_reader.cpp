@@ -134,6 +134,13 @@ void ArchiveReader::ReportBrokenChain() {
     g_errorReport.RecordCode(ExitCode::DataDamaged);
 }
 
+void ArchiveReader::ReportUndecryptableHeader() {
+    LogMessage(LoadText(MSG_ENCRYPTED_CRC_FAILED), Name());
+    Close();
+    brokenHeader = true;
+    g_errorReport.RecordCode(ExitCode::DataDamaged);
+}
+
 int ArchiveReader::ReadBlock() {
     // A failed encrypted header closes the archive; nothing is read after that.
     if (!IsOpen()) return 0;
@@ -156,7 +163,11 @@ int ArchiveReader::ReadBlock() {
     blockHead.flags = header.GetU16();
     blockHead.headSize = header.GetU16();
     if (blockHead.headSize < BLOCK_HEAD_SIZE) {
-        ReportBrokenChain();
+        if (decrypting) {
+            ReportUndecryptableHeader();
+        } else {
+            ReportBrokenChain();
+        }
         return 0;
     }
 
@@ -166,6 +177,18 @@ int ArchiveReader::ReadBlock() {
     const int headerBytes = oldCommentOnly ? OLD_COMMENT_CHECKED_SIZE : blockHead.headSize;
     header.ReadFromFile(headerBytes - BLOCK_HEAD_SIZE);
     nextBlock = blockStart + blockHead.headSize;
+
+    // A wrong password decrypts to noise that may look like any kind of header. The whole
+    // header's CRC is checked before its fields are believed, so that noise is reported as the
+    // wrong password it is, not as a damaged entry with a made-up name.
+    if (decrypting && blockHead.headCrc != HeaderCrc(header.Data(), header.ValidBytes())) {
+        const bool acceptedEnd = blockHead.type == BLOCK_END &&
+                                 (blockHead.flags & END_ZERO_TAIL) != 0 && FileEndsInZeroTail();
+        if (!acceptedEnd) {
+            ReportUndecryptableHeader();
+            return 0;
+        }
+    }
 
     switch (blockHead.type) {
     case BLOCK_ARCHIVE:
@@ -225,15 +248,6 @@ int ArchiveReader::ReadBlock() {
         const int padded =
             (blockHead.headSize + AES_BLOCK_BYTES - 1) / AES_BLOCK_BYTES * AES_BLOCK_BYTES;
         nextBlock = SaturatingAdd(nextBlock, padded - blockHead.headSize + SALT_BYTES);
-        const bool acceptedEnd = blockHead.type == BLOCK_END &&
-                                 (blockHead.flags & END_ZERO_TAIL) != 0 && FileEndsInZeroTail();
-        if (blockHead.headCrc != lastHeaderCrc && !acceptedEnd) {
-            LogMessage(LoadText(MSG_ENCRYPTED_CRC_FAILED), Name());
-            Close();
-            brokenHeader = true;
-            g_errorReport.RecordCode(ExitCode::DataDamaged);
-            return 0;
-        }
     }
     if (nextBlock <= blockStart) {
         ReportBrokenChain();

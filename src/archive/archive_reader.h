@@ -138,6 +138,7 @@ private:
     void ParseExtendedTimes(HeaderBuffer& header, FileEntry& entry);
     bool FileEndsInZeroTail();
     void ReportBrokenChain();
+    void ReportUndecryptableHeader();
 
     ArchiveOptions ownOptions;
 };

@@ -74,6 +74,38 @@ TEST(EncryptedHeaders, WrongPasswordClosesTheArchive) {
     EXPECT_EQ(RecordedCode(), 3);
 }
 
+// A wrong password decrypts to noise, and noise now and then reads as a file or sub-block
+// header, a size too small or a data size no file can have. Each is the wrong password: one
+// message with the archive's name, never a damaged entry with a made-up name.
+TEST(EncryptedHeaders, NoiseThatLooksLikeAHeaderIsTheWrongPassword) {
+    FileFields file;
+    file.name = NameBytes("n\x01ise");
+    file.over = CrcIs(0x1234);
+    FileFields sub = file;
+    sub.type = 0x7A;
+    FileFields huge;
+    huge.flags = 0x0100;
+    huge.packHigh = 0x80000000u;
+    huge.unpHigh = 0;
+    huge.name = NameBytes("huge");
+    huge.over = CrcIs(0x1234);
+    const std::pair<const char*, Bytes> cases[] = {
+        {"file header", FileBlock(file)},
+        {"sub-block", FileBlock(sub)},
+        {"size below a head", Block(0x74, 0, Bytes(9, 0x55), HeadSizeIs(3))},
+        {"data beyond 2^63", FileBlock(huge)},
+    };
+    for (const auto& [title, noise] : cases) {
+        SCOPED_TRACE(title);
+        EncryptedReader archive(EncryptedArchive({{noise, ""}, {EndBlock(), ""}}));
+        EXPECT_TRUE(archive.reader.Identify(false));
+        EXPECT_FALSE(archive.reader.IsOpen());
+        EXPECT_EQ(Errors(), std::vector<std::string>{"CRC failed in the encrypted file " +
+                                                     archive.path + " (wrong password ?)"});
+        EXPECT_EQ(RecordedCode(), 3);
+    }
+}
+
 TEST(EncryptedHeaders, DamagedEndBlockPassesOnlyWithAZeroTail) {
     for (bool zeroTail : {true, false}) {
         SCOPED_TRACE(zeroTail);
