@@ -39,12 +39,18 @@ void EntryPacker::SetProgress(PackProgress hook) {
     if (encoder) encoder->SetProgress(progress);
 }
 
+void EntryPacker::SetFindAhead(bool ahead) {
+    findAhead = ahead;
+    if (encoder) encoder->SetFindAhead(ahead);
+}
+
 void EntryPacker::Pack(std::vector<uint8_t>&& data, uint32_t fileCrc, const PackSettings& settings,
                        PackedData& out) {
     if (!encoder || encoderLevel != settings.level) {
         if (!encoder) {
             encoder = std::make_unique<LzEncoder>();
             encoder->SetProgress(progress);
+            encoder->SetFindAhead(findAhead);
         }
         encoder->Init(settings.level);
         encoderLevel = settings.level;

@@ -61,6 +61,9 @@ public:
 
     // The encoders report the bytes they consume through `hook` (see pack/pack_progress.h).
     void SetProgress(PackProgress hook);
+    // Whether the LZ encoder's match finder runs on a thread of its own (see
+    // LzEncoder::SetFindAhead); the packed bytes are the same either way.
+    void SetFindAhead(bool ahead);
 
     // Packs the file `data` (whose CRC-32 is `fileCrc`) as `settings` say, taking `data` over.
     // A solid stream goes on from the packer's previous file; a change of level starts a new one.
@@ -74,5 +77,6 @@ private:
     int encoderLevel = 0;
     bool streamStarted = false;
     bool lastEntryPpm = false;  // the stream's last entry was one PPM block
+    bool findAhead = false;
     PackProgress progress;
 };

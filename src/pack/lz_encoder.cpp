@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "pack/filter_transforms.h"
+#include "platform/base.h"
 
 namespace {
 
@@ -55,6 +56,9 @@ PpmParams FilteredPpmParams(StandardFilterType type) {
         return {0, 0};
     }
 }
+
+static_assert(LEVELS[LZ_LEVEL_OPTIMAL - 1].passes > 0 && LEVELS[LZ_LEVEL_OPTIMAL - 2].passes == 0,
+              "LZ_LEVEL_OPTIMAL is the first level of the optimal parser");
 
 }  // namespace
 
@@ -129,7 +133,6 @@ void LzEncoder::SetProgress(PackProgress hook) {
 // forced filter may be over anything. Runs before the stretches are transformed.
 void LzEncoder::PlanPpmSegments() {
     ppmSegments.clear();
-    nextSegment = 0;
     if (level < LZ_LEVEL_BEST || filterOption.mode != FilterMode::AUTO) return;
     for (size_t k = 0; k < stretches.size(); k++) {
         FilterStretch& s = stretches[k];
@@ -153,10 +156,10 @@ void LzEncoder::PlanPpmSegments() {
 
 // The segment starts at the cursor: the LZ block ends, a PPM block takes the segment's records
 // (each right before its stretch, so its start offset is 0) and bytes, and ends with a new table
-// block or with the entry. The match finder then skips the segment: its bytes stay in the
-// decoder's window, so later matches may reach into them.
+// block or with the entry. The match finder skips the segment: its bytes stay in the decoder's
+// window, so later matches may reach into them.
 void LzEncoder::WritePpmSegment(BitOutput& bits, std::vector<uint8_t>& out) {
-    const PpmSegment& segment = ppmSegments[nextSegment++];
+    const PpmSegment& segment = ppmSegments[segmentToWrite++];
     if (!tokens.empty()) WriteTokens(bits);
     writer.EndForOtherBlock(bits);
     bits.AlignToByte();
@@ -170,16 +173,31 @@ void LzEncoder::WritePpmSegment(BitOutput& bits, std::vector<uint8_t>& out) {
         coder.PutEscapeSequence(escapeRecord.data(), escapeRecord.size());
         coder.PutBytes(entryData + stretches[k].start, stretches[k].length);
     }
-    endedInPpm = segment.end == entrySize;
-    coder.EndBlock(endedInPpm ? PPM_ESCAPE_ENTRY_END : PPM_ESCAPE_NEW_TABLE);
+    coder.EndBlock(segment.end == entrySize ? PPM_ESCAPE_ENTRY_END : PPM_ESCAPE_NEW_TABLE);
     nextStretch = segment.endStretch;
     tokensAt = segment.end;
-    ppmSkipLeft = uint32_t(size);
+    if (streamFindsAhead) parseWindow.Skip(bytes, size);
 }
 
-void LzEncoder::ParseAvailable(BitOutput& bits, std::vector<uint8_t>& out, uint32_t endPos) {
-    while (finder.Position() < endPos) {
+void LzEncoder::AppendEntryBytes() {
+    while (fed < entrySize) {
+        const size_t taken = finder.Append(entryData + fed, entrySize - fed);
+        if (taken == 0) break;
+        fed += taken;
+    }
+    // Bytes stay ahead of the steps until the entry's last bytes are in.
+    allAppended = fed == entrySize;
+    findEnd = finder.Position() + finder.Available() - (allAppended ? 0 : LOOKAHEAD_MARGIN);
+}
+
+bool LzEncoder::FindNextStep(FinderStep& step) {
+    while (true) {
         const uint32_t before = finder.Position();
+        if (before >= findEnd) {
+            if (allAppended) return false;
+            AppendEntryBytes();
+            continue;
+        }
         // Where the next PPM segment starts, as a finder position (no match may run into it).
         uint32_t stopPos = UINT32_MAX;
         if (nextSegment < ppmSegments.size()) {
@@ -190,7 +208,7 @@ void LzEncoder::ParseAvailable(BitOutput& bits, std::vector<uint8_t>& out, uint3
             // its last window, and only when something follows. Skipping a window of positions
             // costs as much as a quarter of its LZ parse.
             // A segment that ends the stream is reached by nothing.
-            const uint32_t n = std::min(ppmSkipLeft, endPos - before);
+            const uint32_t n = std::min(ppmSkipLeft, findEnd - before);
             const uint32_t unreachable =
                 endedInPpm && !streamGoesOn ? n
                 : ppmSkipLeft > WINDOW_SIZE ? std::min(n, ppmSkipLeft - WINDOW_SIZE)
@@ -204,37 +222,71 @@ void LzEncoder::ParseAvailable(BitOutput& bits, std::vector<uint8_t>& out, uint3
                 finder.Skip(n);
             }
             ppmSkipLeft -= unreachable > 0 ? unreachable : n;
-        } else if (stopPos == before) {
-            WritePpmSegment(bits, out);
-        } else if (optimal) {
-            optimalParser.Collect(finder, std::min({endPos, stopPos, before + OPTIMAL_CHUNK}),
-                                  stopPos, niceLength);
-            const uint8_t* chunk = optimalParser.ChunkData();
-            PriceNextBlock(chunk, optimalParser.ChunkSize());
-            // The first block of a stream has only guessed prices: give it a second pass.
-            const int runs = writer.TablesValid() ? passes : std::max(passes, 2);
-            const LzMatchState start = state;
-            for (int run = 0; run < runs; run++) {
-                if (run > 0) {
-                    uint8_t lengths[CODE_LENGTHS_TOTAL];
-                    BuildBlockLengths(tokens.data(), tokens.size(), lengths);
-                    costs.FromLengths(lengths);
-                    tokens.clear();
-                    state = start;
-                }
-                optimalParser.Parse(costs, state, tokens);
-            }
-            WriteTokens(bits);
-            if (progress) progress(finder.Position() - before);
-        } else {
-            KVO_ASSERT(ppmSegments.empty());  // the lazy parser's matches may run past a stop
-            if (tokens.empty())
-                PriceNextBlock(finder.Cursor(), std::min<uint32_t>(finder.Available(), 1u << 16));
-            ParseLazy(lazyParams, finder, costs, state, endPos, LAZY_BLOCK_TOKENS, tokens);
-            if (tokens.size() >= LAZY_BLOCK_TOKENS) WriteTokens(bits);
-            if (progress) progress(finder.Position() - before);
+            parsedOffset += finder.Position() - before;
+            continue;
         }
+        if (stopPos == before) {
+            const PpmSegment& segment = ppmSegments[nextSegment++];
+            endedInPpm = segment.end == entrySize;
+            ppmSkipLeft = uint32_t(segment.end - segment.start);
+            step.kind = FinderStep::Kind::PPM_SEGMENT;
+            return true;
+        }
+        if (!optimal) {
+            KVO_ASSERT(ppmSegments.empty());  // the lazy parser's matches may run past a stop
+            step.kind = FinderStep::Kind::LAZY;
+            step.lazyEnd = findEnd;
+            return true;
+        }
+        CollectChunkMatches(finder, std::min({findEnd, stopPos, before + OPTIMAL_CHUNK}), stopPos,
+                            niceLength, step.chunk);
+        if (streamFindsAhead) step.bytes.assign(step.chunk.data, step.chunk.data + step.chunk.size);
         parsedOffset += finder.Position() - before;
+        step.kind = FinderStep::Kind::CHUNK;
+        return true;
+    }
+}
+
+void LzEncoder::ParseChunk(const FinderStep& step, BitOutput& bits) {
+    const LzChunkMatches& chunk = step.chunk;
+    const uint32_t size = chunk.size;
+    const uint8_t* data =
+        streamFindsAhead ? parseWindow.Append(step.bytes.data(), size) : chunk.data;
+    PriceNextBlock(data, size);
+    // The first block of a stream has only guessed prices: give it a second pass.
+    const int runs = writer.TablesValid() ? passes : std::max(passes, 2);
+    const LzMatchState start = state;
+    for (int run = 0; run < runs; run++) {
+        if (run > 0) {
+            uint8_t lengths[CODE_LENGTHS_TOTAL];
+            BuildBlockLengths(tokens.data(), tokens.size(), lengths);
+            costs.FromLengths(lengths);
+            tokens.clear();
+            state = start;
+        }
+        optimalParser.Parse(chunk, data, costs, state, tokens);
+    }
+    WriteTokens(bits);
+    if (progress) progress(size);
+}
+
+void LzEncoder::TakeStep(FinderStep& step, BitOutput& bits, std::vector<uint8_t>& out) {
+    switch (step.kind) {
+    case FinderStep::Kind::CHUNK:
+        ParseChunk(step, bits);
+        break;
+    case FinderStep::Kind::PPM_SEGMENT:
+        WritePpmSegment(bits, out);
+        break;
+    case FinderStep::Kind::LAZY: {
+        const uint32_t before = finder.Position();
+        if (tokens.empty())
+            PriceNextBlock(finder.Cursor(), std::min<uint32_t>(finder.Available(), 1u << 16));
+        ParseLazy(lazyParams, finder, costs, state, step.lazyEnd, LAZY_BLOCK_TOKENS, tokens);
+        if (tokens.size() >= LAZY_BLOCK_TOKENS) WriteTokens(bits);
+        if (progress) progress(finder.Position() - before);
+        break;
+    }
     }
 }
 
@@ -248,14 +300,16 @@ void LzEncoder::HandOver(std::vector<uint8_t>& out) {
 void LzEncoder::EncodeEntry(const uint8_t* data, size_t size, bool solidContinue,
                             std::vector<uint8_t>& out) {
     out.clear();
-    if (!solidContinue) {
+    if (!solidContinue || handedOver) {
         finder.ResetStream();
+        streamFindsAhead = findAhead && optimal;
+        parseWindow.Reset();
+    }
+    if (!solidContinue) {
         writer.Reset();
         filterRecords.Reset();
         state = {};
-    } else if (handedOver) {
-        finder.ResetStream();
-    } else {
+    } else if (!handedOver) {
         finder.EnterWaiting();  // the end of a PPM segment that ended the previous entry
     }
     if (!solidContinue && ppm) ppm->ResetStream();
@@ -278,26 +332,23 @@ void LzEncoder::EncodeEntry(const uint8_t* data, size_t size, bool solidContinue
     }
     entryData = data;
     entrySize = size;
+    segmentToWrite = 0;
+    fed = 0;
+    findEnd = finder.Position();
     parsedOffset = 0;
+    nextSegment = 0;
     ppmSkipLeft = 0;
     endedInPpm = false;
     allAppended = false;
     BitOutput bits(out);
-    size_t fed = 0;
-    while (true) {
-        while (fed < size) {
-            const size_t taken = finder.Append(data + fed, size - fed);
-            if (taken == 0) break;
-            fed += taken;
-        }
-        const uint32_t avail = finder.Available();
-        const bool last = fed == size;
-        if (last) {
-            allAppended = true;
-            ParseAvailable(bits, out, finder.Position() + avail);
-            break;
-        }
-        ParseAvailable(bits, out, finder.Position() + avail - LOOKAHEAD_MARGIN);
+    // The steps are the same whichever thread finds them; a chunk's worth of entry or less
+    // leaves nothing to overlap.
+    if (streamFindsAhead && size > OPTIMAL_CHUNK) {
+        RunAhead([this](int slot) { return FindNextStep(steps[slot]); },
+                 [this, &bits, &out](int slot) { TakeStep(steps[slot], bits, out); });
+    } else {
+        while (FindNextStep(steps[0]))
+            TakeStep(steps[0], bits, out);
     }
     if (!endedInPpm) {
         // A stream without valid tables needs a table block even for no tokens at all.

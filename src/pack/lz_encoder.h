@@ -11,6 +11,10 @@
 // that content-chosen filters transform go into PPM blocks (their records as escape sequences)
 // instead of LZ blocks: filtered code, pixels and samples pack markedly smaller that way.
 //
+// At levels 4-5 the match finder collects the matches of a chunk of positions before the parser
+// prices its paths; with SetFindAhead the finder collects the next chunk on a thread of its own
+// while the parser (and the block writer and PPM coder behind it) works on the last.
+//
 // Memory: about 32 MiB at levels 1-3 and 80 MiB at levels 4-5 (measured peak), whatever the
 // entry sizes: the window buffer, the match index and, for 4-5, one chunk of parse state; at 5
 // the PPM model's FILTERED_PPM_PARAMS memory on top once a filtered stretch comes.
@@ -30,10 +34,16 @@
 #include "pack/match_finder.h"
 #include "pack/pack_progress.h"
 #include "pack/ppm_encoder.h"
+#include "pack/run_ahead.h"
 
 constexpr int LZ_LEVEL_FASTEST = 1;
 constexpr int LZ_LEVEL_DEFAULT = 3;
 constexpr int LZ_LEVEL_BEST = 5;
+// The first level of the optimal parser, whose match finder can run ahead (SetFindAhead).
+constexpr int LZ_LEVEL_OPTIMAL = 4;
+// What the finder running ahead takes beyond the encoder: the parser's own copy of the window
+// (5 MiB) and a second chunk of matches (4.3 MiB at 16 a position, the most it keeps).
+constexpr uint32_t AHEAD_FINDER_MEMORY_MIB = 10;
 
 class LzEncoder {
 public:
@@ -70,7 +80,29 @@ public:
     // PACK_PROGRESS_STEP of the PPM blocks (this encoder's PPM encoder reports to it too).
     void SetProgress(PackProgress hook);
 
+    // Whether the match finder runs on a thread of its own, a chunk ahead of the parser (default:
+    // no), from the next entry that starts a stream on. It does so at the optimal levels for
+    // entries of more than one chunk; the packed bytes are the same either way. Takes
+    // AHEAD_FINDER_MEMORY_MIB more.
+    void SetFindAhead(bool ahead) { findAhead = ahead; }
+
 private:
+    // What the match finder hands the parser next. The finder's steps depend only on the entry,
+    // the plan of its PPM segments and the finder's own state, never on what the parser decides,
+    // which is what lets the finder run ahead.
+    struct FinderStep {
+        enum class Kind : uint8_t {
+            CHUNK,        // parse the collected chunk
+            PPM_SEGMENT,  // write the next PPM segment: it starts here
+            LAZY,         // parse lazily up to lazyEnd (the lazy parser searches as it goes, so it
+                          // never runs on a finder that is ahead)
+        };
+        Kind kind = Kind::CHUNK;
+        uint32_t lazyEnd = 0;
+        LzChunkMatches chunk;
+        std::vector<uint8_t> bytes;  // the chunk's bytes, copied when the finder runs ahead
+    };
+
     // Filtered stretches next to each other that go into one PPM block.
     struct PpmSegment {
         size_t start;  // entry offsets
@@ -80,7 +112,10 @@ private:
         PpmParams params;
     };
 
-    void ParseAvailable(BitOutput& bits, std::vector<uint8_t>& out, uint32_t endPos);
+    bool FindNextStep(FinderStep& step);
+    void AppendEntryBytes();
+    void TakeStep(FinderStep& step, BitOutput& bits, std::vector<uint8_t>& out);
+    void ParseChunk(const FinderStep& step, BitOutput& bits);
     void PlanPpmSegments();
     void WritePpmSegment(BitOutput& bits, std::vector<uint8_t>& out);
     void WriteTokens(BitOutput& bits);
@@ -97,6 +132,13 @@ private:
     LzCostModel costs{};
     LzMatchState state{};
     LzOptimalParser optimalParser;
+    FinderStep steps[AHEAD_SLOTS];  // one only, unless the finder runs ahead
+    bool findAhead = false;
+    // Whether this stream's parser reads its own copy of the window, which the finder running
+    // ahead needs; it must then hold every byte since the stream's start, so it is chosen when
+    // the stream starts. Entries of a chunk or less still run on one thread.
+    bool streamFindsAhead = false;
+    LzParseWindow parseWindow;
     std::vector<LzToken> tokens;
 
     FilterOption filterOption{FilterMode::NONE, 0};
@@ -109,9 +151,13 @@ private:
     std::vector<uint8_t> filtered;       // the entry with its stretches transformed
     const uint8_t* entryData = nullptr;  // the entry as it is packed (filtered)
     size_t entrySize = 0;
-    size_t parsedOffset = 0;              // entry offset of the match finder's cursor
     std::vector<PpmSegment> ppmSegments;  // of the current entry
-    size_t nextSegment = 0;
+    size_t segmentToWrite = 0;            // the parser's next one
+    // The finder's side (FindNextStep): with the finder ahead, only its thread touches these.
+    size_t fed = 0;            // bytes of the entry appended to the finder
+    uint32_t findEnd = 0;      // the finder's steps stop here until more bytes are appended
+    size_t parsedOffset = 0;   // entry offset of the match finder's cursor
+    size_t nextSegment = 0;    // the next PPM segment that the finder meets
     uint32_t ppmSkipLeft = 0;  // bytes of the last segment not yet skipped by the match finder
     bool endedInPpm = false;   // the entry's last PPM block ended the entry
     bool allAppended = false;  // the match finder holds the entry's last bytes

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "pack/lz_parsers.h"
+#include "platform/base.h"
 
 namespace {
 
@@ -18,17 +19,23 @@ constexpr uint32_t UNREACHED = 0xFFFFFFFFu;
 // Matches kept per position, the longest ones: bounds the chunk's match memory (16 x 8 bytes a
 // position) on data where every length has its own match.
 constexpr int KEPT_MATCHES = 16;
+// Bytes the parse window takes beyond the window before it moves them down: room for 32 chunks,
+// so the move of a window's bytes comes once per 32 chunks.
+constexpr uint32_t PARSE_WINDOW_ROOM = 1u << 20;
 
 }  // namespace
 
-void LzOptimalParser::Collect(MatchFinder& finder, uint32_t endPos, uint32_t stopPos,
-                              uint32_t niceLength) {
+void CollectChunkMatches(MatchFinder& finder, uint32_t endPos, uint32_t stopPos,
+                         uint32_t niceLength, LzChunkMatches& chunk) {
     const uint32_t start = finder.Position();
-    data = finder.Cursor();
-    historyAtStart = finder.HistoryLength();
-    matches.clear();
-    firstMatch.clear();
-    forcedLength.clear();
+    chunk.data = finder.Cursor();
+    chunk.historyAtStart = finder.HistoryLength();
+    chunk.matches.clear();
+    chunk.firstMatch.clear();
+    chunk.forcedLength.clear();
+    std::vector<uint32_t>& firstMatch = chunk.firstMatch;
+    std::vector<LzMatch>& matches = chunk.matches;
+    std::vector<uint32_t>& forcedLength = chunk.forcedLength;
     LzMatch found[MAX_MATCHES_PER_SEARCH];
     while (finder.Position() < endPos) {
         const uint32_t avail = std::min(finder.Available(), stopPos - finder.Position());
@@ -52,12 +59,45 @@ void LzOptimalParser::Collect(MatchFinder& finder, uint32_t endPos, uint32_t sto
             forcedLength.push_back(0);
         }
     }
-    size = finder.Position() - start;
+    chunk.size = finder.Position() - start;
     firstMatch.push_back(uint32_t(matches.size()));
 }
 
-void LzOptimalParser::Parse(const LzCostModel& costs, LzMatchState& state,
+const uint8_t* LzParseWindow::Append(const uint8_t* bytes, uint32_t size) {
+    KVO_ASSERT(size <= PARSE_WINDOW_ROOM);
+    if (buffer.empty()) buffer.resize(WINDOW_SIZE + PARSE_WINDOW_ROOM);
+    if (end + size > buffer.size()) {
+        const uint32_t keep = std::min(end, WINDOW_SIZE);
+        memmove(buffer.data(), buffer.data() + end - keep, keep);
+        end = keep;
+    }
+    memcpy(buffer.data() + end, bytes, size);
+    end += size;
+    return buffer.data() + end - size;
+}
+
+void LzParseWindow::Skip(const uint8_t* bytes, size_t size) {
+    // Only the last window of them can still be reached.
+    if (size > WINDOW_SIZE) {
+        bytes += size - WINDOW_SIZE;
+        size = WINDOW_SIZE;
+    }
+    while (size > 0) {
+        const uint32_t piece = uint32_t(std::min<size_t>(size, PARSE_WINDOW_ROOM));
+        Append(bytes, piece);
+        bytes += piece;
+        size -= piece;
+    }
+}
+
+void LzOptimalParser::Parse(const LzChunkMatches& chunk, const uint8_t* data,
+                            const LzCostModel& costs, LzMatchState& state,
                             std::vector<LzToken>& tokens) {
+    const uint32_t size = chunk.size;
+    const uint32_t historyAtStart = chunk.historyAtStart;
+    const std::vector<uint32_t>& firstMatch = chunk.firstMatch;
+    const std::vector<LzMatch>& matches = chunk.matches;
+    const std::vector<uint32_t>& forcedLength = chunk.forcedLength;
     nodes.assign(size + 1, Node{UNREACHED, 0, {}, {}});
     nodes[0].cost = 0;
     nodes[0].state = state;

@@ -23,19 +23,49 @@ void ParseLazy(const LzLazyParams& params, MatchFinder& finder, const LzCostMode
                LzMatchState& state, uint32_t endPos, size_t maxTokens,
                std::vector<LzToken>& tokens);
 
-// Minimum-cost parsing of one chunk: Collect searches every position once and keeps the matches;
-// Parse may then run several times (with better prices each time) over the same chunk.
+// The matches that the finder reported over one chunk of positions: what minimum-cost parsing
+// needs of the finder. Collecting them depends on nothing the parse decides, so the finder may
+// collect the next chunk while the parser works on this one.
+struct LzChunkMatches {
+    const uint8_t* data = nullptr;  // the chunk's bytes in the finder's buffer, as collected
+    uint32_t size = 0;
+    uint32_t historyAtStart = 0;       // how far matches may reach back from the chunk's first byte
+    std::vector<uint32_t> firstMatch;  // per position, index into matches; one more at the end
+    std::vector<LzMatch> matches;
+    std::vector<uint32_t> forcedLength;  // a match of the nice length or longer starts here
+};
+
+// Searches every position from the cursor up to at least endPos (a long match may carry it a
+// little farther, but never past stopPos, where the caller writes something other than tokens).
+void CollectChunkMatches(MatchFinder& finder, uint32_t endPos, uint32_t stopPos,
+                         uint32_t niceLength, LzChunkMatches& chunk);
+
+// A copy of the stream's last window and the chunk being parsed, for a parser that cannot read
+// the finder's buffer because the finder has moved on (and may have moved the buffer's bytes):
+// recent-distance matches reach back into the window.
+class LzParseWindow {
+public:
+    void Reset() { end = 0; }
+    // Appends the next bytes of the stream (at most one chunk with its longest match); returns
+    // where they now are, valid until the next Append or Skip.
+    const uint8_t* Append(const uint8_t* bytes, uint32_t size);
+    // Appends bytes of the stream that are not parsed (any number).
+    void Skip(const uint8_t* bytes, size_t size);
+
+private:
+    std::vector<uint8_t> buffer;
+    uint32_t end = 0;
+};
+
+// Minimum-cost parsing of a collected chunk; it may run several times (with better prices each
+// time) over the same chunk.
 class LzOptimalParser {
 public:
-    // Searches from the cursor up to at least endPos (a long match may carry it a little farther,
-    // but never past stopPos, where the caller writes something other than tokens).
-    void Collect(MatchFinder& finder, uint32_t endPos, uint32_t stopPos, uint32_t niceLength);
-    // Bytes of the collected chunk.
-    const uint8_t* ChunkData() const { return data; }
-    uint32_t ChunkSize() const { return size; }
-    // Appends the cheapest tokens for the chunk under `costs`, starting from `state`, which it
-    // leaves as after the last token.
-    void Parse(const LzCostModel& costs, LzMatchState& state, std::vector<LzToken>& tokens);
+    // Appends the cheapest tokens for `chunk` (whose bytes are at `data`, with the stream's
+    // history before them) under `costs`, starting from `state`, which it leaves as after the
+    // last token.
+    void Parse(const LzChunkMatches& chunk, const uint8_t* data, const LzCostModel& costs,
+               LzMatchState& state, std::vector<LzToken>& tokens);
 
 private:
     struct Node {
@@ -44,12 +74,6 @@ private:
         LzToken token;
         LzMatchState state;
     };
-    const uint8_t* data = nullptr;  // chunk start inside the finder's buffer
-    uint32_t size = 0;
-    uint32_t historyAtStart = 0;
-    std::vector<uint32_t> firstMatch;  // per position, index into matches; one more at the end
-    std::vector<LzMatch> matches;
-    std::vector<uint32_t> forcedLength;  // a match of the nice length or longer starts here
     std::vector<Node> nodes;
     std::vector<LzToken> reversed;
 };

@@ -5,18 +5,27 @@
 #include <chrono>
 #include <utility>
 
+#include "pack/lz_encoder.h"
 #include "platform/base.h"
 
-int PackThreadCount(const PackSettings& settings, int requested) {
-    if (settings.solid) return 1;
-    int count = requested > 0 ? requested : static_cast<int>(std::thread::hardware_concurrency());
+PackThreadPlan PlanPackThreads(const PackSettings& settings, int requested, size_t files) {
+    const int budget = std::max(
+        requested > 0 ? requested : static_cast<int>(std::thread::hardware_concurrency()), 1);
     const uint32_t each = std::max(PackerMemoryMiB(settings), 1u);
-    count = std::min(count, static_cast<int>(std::max(PACK_THREADS_MEMORY_MIB / each, 1u)));
-    return std::max(count, 1);
+    PackThreadPlan plan;
+    if (!settings.solid) {
+        const size_t count = std::min({static_cast<size_t>(budget), files,
+                                       size_t{std::max(PACK_THREADS_MEMORY_MIB / each, 1u)}});
+        plan.workers = std::max(static_cast<int>(count), 1);
+    }
+    plan.findAhead = settings.level >= LZ_LEVEL_OPTIMAL && 2 * plan.workers <= budget &&
+                     static_cast<uint32_t>(plan.workers) * (each + AHEAD_FINDER_MEMORY_MIB) <=
+                         PACK_THREADS_MEMORY_MIB;
+    return plan;
 }
 
-ParallelPacker::ParallelPacker(const PackSettings& packSettings, int threads)
-    : settings(packSettings), threadCount(PackThreadCount(packSettings, threads)) {}
+ParallelPacker::ParallelPacker(const PackSettings& packSettings, int threads, size_t files)
+    : settings(packSettings), plan(PlanPackThreads(packSettings, threads, files)) {}
 
 ParallelPacker::~ParallelPacker() {
     {
@@ -31,8 +40,9 @@ ParallelPacker::~ParallelPacker() {
 void ParallelPacker::Submit(std::vector<uint8_t>&& data, uint32_t fileCrc) {
     // The workers start with the first file: a run that only stores needs none.
     if (workers.empty()) {
-        for (int k = 0; k < threadCount; k++) {
+        for (int k = 0; k < plan.workers; k++) {
             packers.push_back(std::make_unique<EntryPacker>());
+            packers.back()->SetFindAhead(plan.findAhead);
             packers.back()->SetProgress(
                 [this](uint64_t bytes) { consumed.fetch_add(bytes, std::memory_order_relaxed); });
             workers.emplace_back(&ParallelPacker::Work, this, std::ref(*packers.back()));

@@ -6,6 +6,13 @@
 // is one stream through one packer, so it runs on a single worker (still beside the thread that
 // reads and writes). Each worker owns its packer for the whole run; their number is capped so
 // that together they stay within PACK_THREADS_MEMORY_MIB.
+//
+// The thread count caps the packing threads of all kinds. Threads that the files leave over, as
+// a solid archive or fewer files than threads do, go to the packers' match finders: when every
+// worker can have a second thread, each packer's finder runs a chunk ahead of its parser at the
+// optimal levels (see LzEncoder::SetFindAhead). That is decided once for the run, from the
+// number of files and not their sizes: a run of many files keeps one thread per file, which
+// splits the work best. Neither changes a byte of the archive.
 #pragma once
 
 #include <atomic>
@@ -27,12 +34,19 @@ constexpr uint32_t PACK_THREADS_MEMORY_MIB = 1024;
 // allowing one file): enough to keep every worker busy on small files.
 constexpr uint64_t PACK_QUEUE_BYTES = uint64_t{128} << 20;
 
-// The workers that `requested` threads (0: one per processor) come to with these settings.
-int PackThreadCount(const PackSettings& settings, int requested);
+// How a run spends its threads.
+struct PackThreadPlan {
+    int workers = 1;         // packers, each on a thread of its own
+    bool findAhead = false;  // each packer's match finder on one more thread
+};
+
+// The plan for `files` packed files with `requested` threads at most (0: one per processor).
+PackThreadPlan PlanPackThreads(const PackSettings& settings, int requested, size_t files);
 
 class ParallelPacker {
 public:
-    ParallelPacker(const PackSettings& settings, int threads);
+    // For `files` packed files (as many as will be submitted) on `threads` threads at most.
+    ParallelPacker(const PackSettings& settings, int threads, size_t files);
     ~ParallelPacker();  // waits for the file being packed, drops the rest
     ParallelPacker(const ParallelPacker&) = delete;
     ParallelPacker& operator=(const ParallelPacker&) = delete;
@@ -59,7 +73,7 @@ private:
     void Work(EntryPacker& packer);
 
     PackSettings settings;
-    int threadCount;
+    PackThreadPlan plan;
     std::vector<std::thread> workers;
     std::vector<std::unique_ptr<EntryPacker>> packers;
     mutable std::mutex lock;

@@ -274,9 +274,13 @@ int RunAdd(const CliRequest& request) {
     // entries are written in the same order. The progress line counts the bytes that the encoders
     // have consumed and the stored bytes written against all of them.
     uint64_t totalBytes = 0;
-    for (const InputEntry& entry : entries) totalBytes += entry.info.size;
+    size_t packedFiles = 0;
+    for (const InputEntry& entry : entries) {
+        totalBytes += entry.info.size;
+        if (!entry.info.isFolder && PacksInMemory(settings, entry.info.size)) packedFiles++;
+    }
     uint64_t storedBytes = 0;
-    ParallelPacker packer(settings, request.threads);
+    ParallelPacker packer(settings, request.threads, packedFiles);
     size_t nextRead = 0;
     for (size_t nextWrite = 0; nextWrite < entries.size(); nextWrite++) {
         for (; nextRead < entries.size(); nextRead++) {

@@ -1,5 +1,5 @@
 // unit/pack/entry_packer_test.cpp - packing files one after another and on worker threads: the
-// progress reports, the identical output whatever the number of threads, and the thread cap.
+// progress reports, the identical output whatever the number of threads, and the plan of threads.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -48,7 +48,7 @@ std::vector<PackedData> PackOneByOne(const PackSettings& settings) {
 
 // The files through a ParallelPacker with `threads` workers.
 std::vector<PackedData> PackAll(const PackSettings& settings, int threads) {
-    ParallelPacker packer(settings, threads);
+    ParallelPacker packer(settings, threads, MixedFiles().size());
     for (const std::vector<uint8_t>& file : MixedFiles()) {
         std::vector<uint8_t> data = file;
         packer.Submit(std::move(data), FileCrc(file));
@@ -126,31 +126,50 @@ TEST(ParallelPacker, SolidFilesStayOneStream) {
     settings.level = 5;
     settings.solid = true;
     const std::vector<PackedData> expected = PackOneByOne(settings);
-    const std::vector<PackedData> got = PackAll(settings, 4);
-    for (size_t i = 0; i < expected.size(); i++) {
-        EXPECT_EQ(got[i].extraFlags, i == 0 ? 0 : FILE_SOLID) << i;
-        EXPECT_TRUE(got[i].bytes == expected[i].bytes) << i;
+    for (int threads : {2, 4}) {
+        SCOPED_TRACE(threads);
+        const std::vector<PackedData> got = PackAll(settings, threads);
+        for (size_t i = 0; i < expected.size(); i++) {
+            EXPECT_EQ(got[i].extraFlags, i == 0 ? 0 : FILE_SOLID) << i;
+            EXPECT_TRUE(got[i].bytes == expected[i].bytes) << i;
+        }
     }
 }
 
+// The threads of a run: a worker for each file up to the thread count and the memory cap; a
+// packer's finder gets one more thread only at the optimal levels, where every worker can have
+// one within the thread count and the memory (a solid archive, fewer files than threads).
 TEST(ParallelPacker, ThreadCountIsCappedByMemory) {
     PackSettings best;
     best.level = 5;  // 80 MiB of LZ encoder and the 64 MiB model: 144 MiB a packer
     PackSettings fast;
-    fast.level = 3;  // 32 MiB
+    fast.level = 3;  // 32 MiB, lazy parsing
     PackSettings bigModel = best;
     bigModel.ppm = PpmChoice::FORCE;
     bigModel.ppmParams = {8, 256};
     PackSettings solid = best;
     solid.solid = true;
+    PackSettings solidFour = solid;
+    solidFour.level = 4;
     const struct {
         const PackSettings* settings;
         int requested;
-        int expected;
-    } cases[] = {{&best, 2, 2},      {&best, 64, 7}, {&fast, 64, 32},
-                 {&bigModel, 64, 3}, {&solid, 8, 1}, {&fast, 1, 1}};
-    for (const auto& c : cases)
-        EXPECT_EQ(PackThreadCount(*c.settings, c.requested), c.expected)
-            << c.settings->level << " " << c.requested;
-    EXPECT_GE(PackThreadCount(fast, 0), 1);  // one per processor
+        size_t files;
+        int workers;
+        bool findAhead;
+    } cases[] = {
+        {&best, 2, 10, 2, false},       {&best, 64, 100, 7, false}, {&fast, 64, 100, 32, false},
+        {&bigModel, 64, 100, 3, false}, {&solid, 8, 100, 1, true},  {&fast, 1, 100, 1, false},
+        {&best, 2, 1, 1, true},         {&best, 1, 1, 1, false},    {&best, 64, 3, 3, true},
+        {&best, 3, 2, 2, false},        {&fast, 2, 1, 1, false},    {&solid, 1, 100, 1, false},
+        {&solidFour, 2, 5, 1, true},    {&best, 2, 0, 1, true},
+    };
+    for (const auto& c : cases) {
+        const PackThreadPlan plan = PlanPackThreads(*c.settings, c.requested, c.files);
+        EXPECT_EQ(plan.workers, c.workers)
+            << c.settings->level << " " << c.requested << " " << c.files;
+        EXPECT_EQ(plan.findAhead, c.findAhead)
+            << c.settings->level << " " << c.requested << " " << c.files;
+    }
+    EXPECT_GE(PlanPackThreads(fast, 0, 100).workers, 1);  // one per processor
 }
