@@ -28,7 +28,11 @@ constexpr int UNTOUCHED_MATERIAL_BYTES = 64;
 
 // The password cut to what the cache and the conversion work with.
 void CopyPassword(const char* password, char out[PASSWORD_BYTES]) {
-    size_t length = strnlen(password, PASSWORD_BYTES - 1);
+    // Counted here: strnlen is missing from the system C library of older Windows, and the module
+    // would link the toolchain's copy for this one use.
+    size_t length = 0;
+    while (length < PASSWORD_BYTES - 1 && password[length] != '\0')
+        length++;
     memcpy(out, password, length);
     memset(out + length, 0, PASSWORD_BYTES - length);
 }

@@ -116,8 +116,26 @@ int32_t ClampToInt32(int64_t value) {
     return static_cast<int32_t>(value);
 }
 
+uint32_t Magnitude(int32_t value) {
+    return value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
+}
+
+// value * percent / 100, rounded toward zero as the integer division does. The division goes in
+// 16-bit steps that keep every partial in 32 bits: a 64-bit division would bring the toolchain's
+// division helper into the 32-bit Windows module for this one use.
 int32_t Percent(int64_t value, int32_t percent) {
-    return ClampToInt32(int64_t{ClampToInt32(value)} * percent / 100);
+    const int32_t clamped = ClampToInt32(value);
+    const uint64_t product = uint64_t{Magnitude(clamped)} * Magnitude(percent);
+    uint64_t quotient = 0;
+    uint32_t remainder = 0;
+    for (int shift = 48; shift >= 0; shift -= 16) {
+        const uint32_t part = remainder << 16 | (static_cast<uint32_t>(product >> shift) & 0xFFFF);
+        quotient = quotient << 16 | part / 100;
+        remainder = part % 100;
+    }
+    const bool negative = (clamped < 0) != (percent < 0);
+    return ClampToInt32(negative ? -static_cast<int64_t>(quotient)
+                                 : static_cast<int64_t>(quotient));
 }
 
 }  // namespace

@@ -250,6 +250,39 @@ TEST(MessageCatalogTest, ScaledDialogAndChildrenFollowTheIntegerArithmetic) {
     EXPECT_EQ(ScaledDialogSize(493, 275, frameX, frameY, INT32_MAX, 100).width, INT32_MAX);
 }
 
+TEST(MessageCatalogTest, ScalingMatchesTheWideDivisionForEverySignAndMagnitude) {
+    // The scaling divides by 100 in 16-bit steps: each case must give what the 64-bit division
+    // would, rounded toward zero and clamped, across the whole 32-bit range of both operands.
+    const struct {
+        int32_t size, percent;
+    } cases[] = {
+        {493, 120},
+        {-199, 1},
+        {199, -1},
+        {-7, -150},
+        {123456789, 1739},
+        {123456789, 1740},
+        {INT32_MAX, 100},
+        {INT32_MAX, 99},
+        {INT32_MIN, 100},
+        {INT32_MIN, -1},
+        {INT32_MIN, INT32_MAX},
+        {INT32_MAX, INT32_MIN},
+        {INT32_MIN, INT32_MIN},
+        {0, INT32_MIN},
+        {65535, 65537},
+        {-65536, 65536},
+    };
+    for (const auto& c : cases) {
+        const int64_t wide = int64_t{c.size} * c.percent / 100;
+        const int32_t expected = wide > INT32_MAX   ? INT32_MAX
+                                 : wide < INT32_MIN ? INT32_MIN
+                                                    : static_cast<int32_t>(wide);
+        EXPECT_EQ(ScaledDialogSize(c.size, 0, 0, 0, c.percent, 100).width, expected)
+            << c.size << " * " << c.percent << "%";
+    }
+}
+
 TEST(MessageCatalogTest, LoadTextTranslatesStringTableTextsAndCutsThemTo255) {
     ResetRun();  // the scripted front end, which translates as every front end does
     BlockFile(100)
