@@ -26,9 +26,10 @@ public:
     static constexpr int MAX_SYMBOLS = MAIN_SYMBOLS;
     static constexpr int INFO_BITS = 28;
 
-    // symbolCount is 1..MAX_SYMBOLS. info: one word below 2^INFO_BITS per symbol, or null for the
-    // symbols themselves.
-    void Build(const uint8_t* lengths, int symbolCount, const uint32_t* info = nullptr);
+    // symbolCount is 1..MAX_SYMBOLS. info: one word below 2^INFO_BITS for each symbol from
+    // infoFirst on; the symbols before it (all of them when info is null) are their own info.
+    void Build(const uint8_t* lengths, int symbolCount, const uint32_t* info = nullptr,
+               int infoFirst = 0);
 
     // The info of the next symbol, whose code is consumed. Needs 16 buffered bits (BitReader::Fill
     // guarantees 56).
