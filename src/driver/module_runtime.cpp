@@ -40,12 +40,10 @@ extern "C" FARPROC WINAPI __delayLoadHelper2(const DelayImportDescriptor* descri
     HMODULE* const library = reinterpret_cast<HMODULE*>(image + descriptor->handleOffset);
     if (*library == nullptr) *library = LoadSystemLibrary(image + descriptor->nameOffset);
     const FARPROC* const table = reinterpret_cast<FARPROC*>(image + descriptor->addressTableOffset);
+    // The libraries import every function by name: the entry points at a 16-bit hint and the name.
     const DWORD nameEntry =
         reinterpret_cast<const DWORD*>(image + descriptor->nameTableOffset)[slot - table];
-    // An entry names the function by its ordinal, or points at a 16-bit hint and the name.
-    const char* const name = IMAGE_SNAP_BY_ORDINAL32(nameEntry)
-                                 ? MAKEINTRESOURCEA(IMAGE_ORDINAL32(nameEntry))
-                                 : image + nameEntry + sizeof(WORD);
+    const char* const name = image + nameEntry + sizeof(WORD);
     const FARPROC function = *library != nullptr ? GetProcAddress(*library, name) : nullptr;
     if (function == nullptr) ExitProcess(static_cast<UINT>(ExitCode::Fatal));
     *slot = function;
