@@ -1,8 +1,8 @@
 // crypt/sha1.cpp - SHA-1 block transform with the in-place message schedule, Update and Finish.
 //
-// The transform keeps the 80-word message schedule on its stack and stores the last 16 words
-// (W[64]..W[79]) back as little-endian words at the end; that leaves the same bytes behind as
-// rewriting a 16-word window in place as each word is computed.
+// The transform keeps the 16-word schedule window in locals while it runs and stores the final
+// window (W[64]..W[79]) back as little-endian words at the end; that leaves the same bytes behind
+// as rewriting every word in memory as it is computed, without the memory round trips.
 #include "crypt/sha1.h"
 
 #include <cstring>
@@ -18,71 +18,70 @@ inline uint32_t Rol(uint32_t x, int n) {
     return (x << n) | (x >> (32 - n));
 }
 
-// One round; the caller rotates the working variables by name instead of by moves.
-#define SHA1_ROUND(f, k, wi, v, x, y, z, u)   \
-    u += f(x, y, z) + (wi) + (k) + Rol(v, 5); \
+// Schedule word i >= 16, computed into the circular window.
+#define SHA1_W(i) \
+    (w[(i)&15] = Rol(w[((i) + 13) & 15] ^ w[((i) + 8) & 15] ^ w[((i) + 2) & 15] ^ w[(i)&15], 1))
+
+#define SHA1_R0(v, x, y, z, u, i)                              \
+    u += ((x & (y ^ z)) ^ z) + w[i] + 0x5A827999u + Rol(v, 5); \
+    x = Rol(x, 30);
+#define SHA1_R1(v, x, y, z, u, i)                                   \
+    u += ((x & (y ^ z)) ^ z) + SHA1_W(i) + 0x5A827999u + Rol(v, 5); \
+    x = Rol(x, 30);
+#define SHA1_R2(v, x, y, z, u, i)                           \
+    u += (x ^ y ^ z) + SHA1_W(i) + 0x6ED9EBA1u + Rol(v, 5); \
+    x = Rol(x, 30);
+#define SHA1_R3(v, x, y, z, u, i)                                         \
+    u += (((x | y) & z) | (x & y)) + SHA1_W(i) + 0x8F1BBCDCu + Rol(v, 5); \
+    x = Rol(x, 30);
+#define SHA1_R4(v, x, y, z, u, i)                           \
+    u += (x ^ y ^ z) + SHA1_W(i) + 0xCA62C1D6u + Rol(v, 5); \
     x = Rol(x, 30);
 
-// Five rounds from the schedule word at p, after which the variables are back in their places:
-// a loop of these runs a stage. W is SHA1_INPUT while the words are the block's own, SHA1_NEXT
-// once each is computed from the four before it.
-#define SHA1_FIVE(f, k, W)                \
-    SHA1_ROUND(f, k, W(0), a, b, c, d, e) \
-    SHA1_ROUND(f, k, W(1), e, a, b, c, d) \
-    SHA1_ROUND(f, k, W(2), d, e, a, b, c) \
-    SHA1_ROUND(f, k, W(3), c, d, e, a, b) \
-    SHA1_ROUND(f, k, W(4), b, c, d, e, a)
-#define SHA1_INPUT(j) p[j]
-#define SHA1_NEXT(j) (p[j] = Rol(p[(j)-3] ^ p[(j)-8] ^ p[(j)-14] ^ p[(j)-16], 1))
+// Five rounds with the working variables rotated by name instead of by moves.
+#define SHA1_FIVE(R, i)       \
+    R(a, b, c, d, e, (i) + 0) \
+    R(e, a, b, c, d, (i) + 1) \
+    R(d, e, a, b, c, (i) + 2) \
+    R(c, d, e, a, b, (i) + 3) \
+    R(b, c, d, e, a, (i) + 4)
 
-inline uint32_t Choose(uint32_t x, uint32_t y, uint32_t z) {
-    return (x & (y ^ z)) ^ z;
-}
-inline uint32_t Parity(uint32_t x, uint32_t y, uint32_t z) {
-    return x ^ y ^ z;
-}
-inline uint32_t Majority(uint32_t x, uint32_t y, uint32_t z) {
-    return ((x | y) & z) | (x & y);
-}
-
-// The 80 rounds over the 64 bytes at in; when scheduleOut is not null, the last 16 schedule words
-// (W[64]..W[79]) are stored there as little-endian words. Each stage is a loop of five rounds
-// that computes the schedule as it goes: 2 KiB of code on 32-bit Windows instead of 4.6 KiB for
-// the 80 rounds written out, for key derivations about 13% slower there (under Wine, best of
-// eight: 11.0, 35.8 and 47.0 ms against 9.6, 31.6 and 41.7 ms for bench/crypt_bench's three
-// cases) and no slower on x86-64 (2026-12-13).
+// The 80 rounds over the 64 bytes at in; when scheduleOut is not null, the final window
+// (W[64]..W[79]) is stored there as little-endian words.
 void Compress(uint32_t state[5], const uint8_t* in, uint8_t* scheduleOut) {
-    uint32_t w[80];
+    uint32_t w[16];
     for (int i = 0; i < 16; i++)
         w[i] = LoadBe32(in + 4 * i);
     uint32_t a = state[0], b = state[1], c = state[2], d = state[3], e = state[4];
-    uint32_t* p = w;
-    for (; p < w + 15; p += 5) {
-        SHA1_FIVE(Choose, 0x5A827999u, SHA1_INPUT)
-    }
-    // Rounds 15..19: the last input word, then the first computed ones.
-    SHA1_ROUND(Choose, 0x5A827999u, p[0], a, b, c, d, e)
-    SHA1_ROUND(Choose, 0x5A827999u, SHA1_NEXT(1), e, a, b, c, d)
-    SHA1_ROUND(Choose, 0x5A827999u, SHA1_NEXT(2), d, e, a, b, c)
-    SHA1_ROUND(Choose, 0x5A827999u, SHA1_NEXT(3), c, d, e, a, b)
-    SHA1_ROUND(Choose, 0x5A827999u, SHA1_NEXT(4), b, c, d, e, a)
-    for (p += 5; p < w + 40; p += 5) {
-        SHA1_FIVE(Parity, 0x6ED9EBA1u, SHA1_NEXT)
-    }
-    for (; p < w + 60; p += 5) {
-        SHA1_FIVE(Majority, 0x8F1BBCDCu, SHA1_NEXT)
-    }
-    for (; p < w + 80; p += 5) {
-        SHA1_FIVE(Parity, 0xCA62C1D6u, SHA1_NEXT)
-    }
+    SHA1_FIVE(SHA1_R0, 0)
+    SHA1_FIVE(SHA1_R0, 5)
+    SHA1_FIVE(SHA1_R0, 10)
+    SHA1_R0(a, b, c, d, e, 15)
+    SHA1_R1(e, a, b, c, d, 16)
+    SHA1_R1(d, e, a, b, c, 17)
+    SHA1_R1(c, d, e, a, b, 18)
+    SHA1_R1(b, c, d, e, a, 19)
+    SHA1_FIVE(SHA1_R2, 20)
+    SHA1_FIVE(SHA1_R2, 25)
+    SHA1_FIVE(SHA1_R2, 30)
+    SHA1_FIVE(SHA1_R2, 35)
+    SHA1_FIVE(SHA1_R3, 40)
+    SHA1_FIVE(SHA1_R3, 45)
+    SHA1_FIVE(SHA1_R3, 50)
+    SHA1_FIVE(SHA1_R3, 55)
+    SHA1_FIVE(SHA1_R4, 60)
+    SHA1_FIVE(SHA1_R4, 65)
+    SHA1_FIVE(SHA1_R4, 70)
+    SHA1_FIVE(SHA1_R4, 75)
     state[0] += a;
     state[1] += b;
     state[2] += c;
     state[3] += d;
     state[4] += e;
+    // Word k of the window now holds W[64 + k].
     if (scheduleOut != nullptr) {
-        for (int k = 0; k < 16; k++)
-            StoreLe32(scheduleOut + 4 * k, w[64 + k]);
+        for (int i = 0; i < 16; i++)
+            StoreLe32(scheduleOut + 4 * i, w[i]);
     }
 }
 
