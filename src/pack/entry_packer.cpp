@@ -39,9 +39,9 @@ void EntryPacker::SetProgress(PackProgress hook) {
     if (encoder) encoder->SetProgress(progress);
 }
 
-void EntryPacker::SetFindAhead(bool ahead) {
-    findAhead = ahead;
-    if (encoder) encoder->SetFindAhead(ahead);
+void EntryPacker::SetThreadLender(ThreadLender* threads) {
+    lender = threads;
+    if (encoder) encoder->SetThreadLender(threads);
 }
 
 void EntryPacker::Pack(std::vector<uint8_t>&& data, uint32_t fileCrc, const PackSettings& settings,
@@ -50,7 +50,7 @@ void EntryPacker::Pack(std::vector<uint8_t>&& data, uint32_t fileCrc, const Pack
         if (!encoder) {
             encoder = std::make_unique<LzEncoder>();
             encoder->SetProgress(progress);
-            encoder->SetFindAhead(findAhead);
+            encoder->SetThreadLender(lender);
         }
         encoder->Init(settings.level);
         encoderLevel = settings.level;

@@ -13,6 +13,7 @@
 #include "pack/filter_choice.h"
 #include "pack/pack_progress.h"
 #include "pack/ppm_encoder.h"
+#include "pack/run_ahead.h"
 
 class LzEncoder;
 
@@ -61,9 +62,9 @@ public:
 
     // The encoders report the bytes they consume through `hook` (see pack/pack_progress.h).
     void SetProgress(PackProgress hook);
-    // Whether the LZ encoder's match finder runs on a thread of its own (see
-    // LzEncoder::SetFindAhead); the packed bytes are the same either way.
-    void SetFindAhead(bool ahead);
+    // Where the LZ encoder's match finder borrows threads (see LzEncoder::SetThreadLender); the
+    // packed bytes are the same either way.
+    void SetThreadLender(ThreadLender* threads);
 
     // Packs the file `data` (whose CRC-32 is `fileCrc`) as `settings` say, taking `data` over.
     // A solid stream goes on from the packer's previous file; a change of level starts a new one.
@@ -77,6 +78,6 @@ private:
     int encoderLevel = 0;
     bool streamStarted = false;
     bool lastEntryPpm = false;  // the stream's last entry was one PPM block
-    bool findAhead = false;
+    ThreadLender* lender = nullptr;
     PackProgress progress;
 };

@@ -247,6 +247,16 @@ bool LzEncoder::FindNextStep(FinderStep& step) {
     }
 }
 
+// On the borrowed thread: the next step, unless the thread is wanted back or the entry is done.
+bool LzEncoder::FindAheadStep(int slot) {
+    if (!lender->Wanted()) {
+        if (FindNextStep(steps[slot])) return true;
+        allFound = true;
+    }
+    lender->Return();
+    return false;
+}
+
 void LzEncoder::ParseChunk(const FinderStep& step, BitOutput& bits) {
     const LzChunkMatches& chunk = step.chunk;
     const uint32_t size = chunk.size;
@@ -302,7 +312,7 @@ void LzEncoder::EncodeEntry(const uint8_t* data, size_t size, bool solidContinue
     out.clear();
     if (!solidContinue || handedOver) {
         finder.ResetStream();
-        streamFindsAhead = findAhead && optimal;
+        streamFindsAhead = lender != nullptr && optimal;
         parseWindow.Reset();
     }
     if (!solidContinue) {
@@ -340,15 +350,20 @@ void LzEncoder::EncodeEntry(const uint8_t* data, size_t size, bool solidContinue
     ppmSkipLeft = 0;
     endedInPpm = false;
     allAppended = false;
+    allFound = false;
     BitOutput bits(out);
-    // The steps are the same whichever thread finds them; a chunk's worth of entry or less
-    // leaves nothing to overlap.
-    if (streamFindsAhead && size > OPTIMAL_CHUNK) {
-        RunAhead([this](int slot) { return FindNextStep(steps[slot]); },
-                 [this, &bits, &out](int slot) { TakeStep(steps[slot], bits, out); });
-    } else {
-        while (FindNextStep(steps[0]))
+    // The steps are the same whichever thread finds them, and the finder may change threads
+    // between any two. A chunk's worth of entry or less leaves nothing to overlap.
+    const bool mayRunAhead = streamFindsAhead && size > OPTIMAL_CHUNK;
+    while (!allFound) {
+        if (mayRunAhead && lender->Borrow()) {
+            RunAhead([this](int slot) { return FindAheadStep(slot); },
+                     [this, &bits, &out](int slot) { TakeStep(steps[slot], bits, out); });
+        } else if (FindNextStep(steps[0])) {
             TakeStep(steps[0], bits, out);
+        } else {
+            allFound = true;
+        }
     }
     if (!endedInPpm) {
         // A stream without valid tables needs a table block even for no tokens at all.

@@ -12,8 +12,8 @@
 // instead of LZ blocks: filtered code, pixels and samples pack markedly smaller that way.
 //
 // At levels 4-5 the match finder collects the matches of a chunk of positions before the parser
-// prices its paths; with SetFindAhead the finder collects the next chunk on a thread of its own
-// while the parser (and the block writer and PPM coder behind it) works on the last.
+// prices its paths; with a thread borrowed (SetThreadLender) the finder collects the next chunk
+// on it while the parser (and the block writer and PPM coder behind it) works on the last.
 //
 // Memory: about 32 MiB at levels 1-3 and 80 MiB at levels 4-5 (measured peak), whatever the
 // entry sizes: the window buffer, the match index and, for 4-5, one chunk of parse state; at 5
@@ -39,7 +39,7 @@
 constexpr int LZ_LEVEL_FASTEST = 1;
 constexpr int LZ_LEVEL_DEFAULT = 3;
 constexpr int LZ_LEVEL_BEST = 5;
-// The first level of the optimal parser, whose match finder can run ahead (SetFindAhead).
+// The first level of the optimal parser, whose match finder can run ahead (SetThreadLender).
 constexpr int LZ_LEVEL_OPTIMAL = 4;
 // What the finder running ahead takes beyond the encoder: the parser's own copy of the window
 // (5 MiB) and a second chunk of matches (4.3 MiB at 16 a position, the most it keeps).
@@ -80,11 +80,12 @@ public:
     // PACK_PROGRESS_STEP of the PPM blocks (this encoder's PPM encoder reports to it too).
     void SetProgress(PackProgress hook);
 
-    // Whether the match finder runs on a thread of its own, a chunk ahead of the parser (default:
-    // no), from the next entry that starts a stream on. It does so at the optimal levels for
-    // entries of more than one chunk; the packed bytes are the same either way. Takes
+    // Where the match finder borrows a thread to run a chunk ahead of the parser on (default:
+    // nowhere), from the next entry that starts a stream on. At the optimal levels, in entries of
+    // more than one chunk, the encoder asks between chunks: it takes a thread when one is free and
+    // gives it back when it is wanted. The packed bytes are the same either way. Takes
     // AHEAD_FINDER_MEMORY_MIB more.
-    void SetFindAhead(bool ahead) { findAhead = ahead; }
+    void SetThreadLender(ThreadLender* threads) { lender = threads; }
 
 private:
     // What the match finder hands the parser next. The finder's steps depend only on the entry,
@@ -113,6 +114,7 @@ private:
     };
 
     bool FindNextStep(FinderStep& step);
+    bool FindAheadStep(int slot);
     void AppendEntryBytes();
     void TakeStep(FinderStep& step, BitOutput& bits, std::vector<uint8_t>& out);
     void ParseChunk(const FinderStep& step, BitOutput& bits);
@@ -133,10 +135,10 @@ private:
     LzMatchState state{};
     LzOptimalParser optimalParser;
     FinderStep steps[AHEAD_SLOTS];  // one only, unless the finder runs ahead
-    bool findAhead = false;
+    ThreadLender* lender = nullptr;
     // Whether this stream's parser reads its own copy of the window, which the finder running
     // ahead needs; it must then hold every byte since the stream's start, so it is chosen when
-    // the stream starts. Entries of a chunk or less still run on one thread.
+    // the stream starts.
     bool streamFindsAhead = false;
     LzParseWindow parseWindow;
     std::vector<LzToken> tokens;
@@ -161,6 +163,7 @@ private:
     uint32_t ppmSkipLeft = 0;  // bytes of the last segment not yet skipped by the match finder
     bool endedInPpm = false;   // the entry's last PPM block ended the entry
     bool allAppended = false;  // the match finder holds the entry's last bytes
+    bool allFound = false;     // the finder has made the entry's last step
     bool streamGoesOn = true;
     std::unique_ptr<PpmEncoder> ppm;
     std::unique_ptr<LzEncoder> trialEncoder;  // packs the samples of filter choices

@@ -9,23 +9,59 @@
 #include "platform/base.h"
 
 PackThreadPlan PlanPackThreads(const PackSettings& settings, int requested, size_t files) {
-    const int budget = std::max(
+    PackThreadPlan plan;
+    plan.threads = std::max(
         requested > 0 ? requested : static_cast<int>(std::thread::hardware_concurrency()), 1);
     const uint32_t each = std::max(PackerMemoryMiB(settings), 1u);
-    PackThreadPlan plan;
     if (!settings.solid) {
-        const size_t count = std::min({static_cast<size_t>(budget), files,
+        const size_t count = std::min({static_cast<size_t>(plan.threads), files,
                                        size_t{std::max(PACK_THREADS_MEMORY_MIB / each, 1u)}});
         plan.workers = std::max(static_cast<int>(count), 1);
     }
-    plan.findAhead = settings.level >= LZ_LEVEL_OPTIMAL && 2 * plan.workers <= budget &&
+    plan.findAhead = settings.level >= LZ_LEVEL_OPTIMAL && plan.threads >= 2 &&
                      static_cast<uint32_t>(plan.workers) * (each + AHEAD_FINDER_MEMORY_MIB) <=
                          PACK_THREADS_MEMORY_MIB;
     return plan;
 }
 
+void PackThreadBudget::StartWork() {
+    std::unique_lock<std::mutex> guard(lock);
+    if (idle == 0) {
+        waiting++;
+        returned.wait(guard, [this] { return idle > 0; });
+        waiting--;
+    }
+    idle--;
+}
+
+void PackThreadBudget::EndWork() {
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        idle++;
+    }
+    returned.notify_all();
+}
+
+bool PackThreadBudget::Borrow() {
+    std::lock_guard<std::mutex> guard(lock);
+    if (idle == 0 || waiting > 0) return false;
+    idle--;
+    return true;
+}
+
+bool PackThreadBudget::Wanted() {
+    std::lock_guard<std::mutex> guard(lock);
+    return waiting > 0;
+}
+
+void PackThreadBudget::Return() {
+    EndWork();
+}
+
 ParallelPacker::ParallelPacker(const PackSettings& packSettings, int threads, size_t files)
-    : settings(packSettings), plan(PlanPackThreads(packSettings, threads, files)) {}
+    : settings(packSettings),
+      plan(PlanPackThreads(packSettings, threads, files)),
+      threadBudget(plan.threads) {}
 
 ParallelPacker::~ParallelPacker() {
     {
@@ -42,7 +78,7 @@ void ParallelPacker::Submit(std::vector<uint8_t>&& data, uint32_t fileCrc) {
     if (workers.empty()) {
         for (int k = 0; k < plan.workers; k++) {
             packers.push_back(std::make_unique<EntryPacker>());
-            packers.back()->SetFindAhead(plan.findAhead);
+            if (plan.findAhead) packers.back()->SetThreadLender(&threadBudget);
             packers.back()->SetProgress(
                 [this](uint64_t bytes) { consumed.fetch_add(bytes, std::memory_order_relaxed); });
             workers.emplace_back(&ParallelPacker::Work, this, std::ref(*packers.back()));
@@ -85,7 +121,9 @@ void ParallelPacker::Work(EntryPacker& packer) {
         // Jobs are only ever appended or removed at the front once done, so this one stays put.
         Job& job = jobs[nextToStart++];
         guard.unlock();
+        threadBudget.StartWork();
         packer.Pack(std::move(job.data), job.fileCrc, settings, job.result);
+        threadBudget.EndWork();
         guard.lock();
         job.done = true;
         jobDone.notify_all();

@@ -7,12 +7,13 @@
 // reads and writes). Each worker owns its packer for the whole run; their number is capped so
 // that together they stay within PACK_THREADS_MEMORY_MIB.
 //
-// The thread count caps the packing threads of all kinds. Threads that the files leave over, as
-// a solid archive or fewer files than threads do, go to the packers' match finders: when every
-// worker can have a second thread, each packer's finder runs a chunk ahead of its parser at the
-// optimal levels (see LzEncoder::SetFindAhead). That is decided once for the run, from the
-// number of files and not their sizes: a run of many files keeps one thread per file, which
-// splits the work best. Neither changes a byte of the archive.
+// The thread count caps the packing threads of all kinds. A worker takes one for each file it
+// packs; at the optimal levels the packers' match finders borrow the rest to run a chunk ahead of
+// their parsers (see LzEncoder::SetThreadLender): the threads that a solid archive or fewer files
+// than threads leave over from the start, and those of workers left without files at the end of
+// a run, when one large file is still being packed. A worker that gets a file takes its thread
+// back first (a finder gives it back between two chunks): files side by side split the work
+// best. None of this changes a byte of the archive.
 #pragma once
 
 #include <atomic>
@@ -25,6 +26,7 @@
 #include <vector>
 
 #include "pack/entry_packer.h"
+#include "pack/run_ahead.h"
 
 // What the packers of one run may take together. An -m5 packer takes up to 144 MiB (LZ encoder
 // and 64 MiB PPM model), so this allows 7 of them, and it leaves a 32-bit kvo room for the files
@@ -36,8 +38,28 @@ constexpr uint64_t PACK_QUEUE_BYTES = uint64_t{128} << 20;
 
 // How a run spends its threads.
 struct PackThreadPlan {
+    int threads = 1;         // packing threads at most, of every kind
     int workers = 1;         // packers, each on a thread of its own
-    bool findAhead = false;  // each packer's match finder on one more thread
+    bool findAhead = false;  // the packers' match finders borrow the threads left over
+};
+
+// The run's thread count: workers take a thread for each file they pack, the packers' match
+// finders borrow what is left.
+class PackThreadBudget final : public ThreadLender {
+public:
+    explicit PackThreadBudget(int threads) : idle(threads) {}
+    // A worker's thread for one file; waits for a borrowed one to come back if none is idle.
+    void StartWork();
+    void EndWork();
+    bool Borrow() override;
+    bool Wanted() override;
+    void Return() override;
+
+private:
+    std::mutex lock;
+    std::condition_variable returned;
+    int idle;         // threads neither packing a file nor lent
+    int waiting = 0;  // workers waiting for a thread
 };
 
 // The plan for `files` packed files with `requested` threads at most (0: one per processor).
@@ -74,6 +96,7 @@ private:
 
     PackSettings settings;
     PackThreadPlan plan;
+    PackThreadBudget threadBudget;
     std::vector<std::thread> workers;
     std::vector<std::unique_ptr<EntryPacker>> packers;
     mutable std::mutex lock;

@@ -2,7 +2,9 @@
 // progress reports, the identical output whatever the number of threads, and the plan of threads.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "archive/format.h"
@@ -136,9 +138,9 @@ TEST(ParallelPacker, SolidFilesStayOneStream) {
     }
 }
 
-// The threads of a run: a worker for each file up to the thread count and the memory cap; a
-// packer's finder gets one more thread only at the optimal levels, where every worker can have
-// one within the thread count and the memory (a solid archive, fewer files than threads).
+// The threads of a run: a worker for each file up to the thread count and the memory cap; the
+// packers' finders borrow threads at the optimal levels, where there can be more than one thread
+// and every packer can have the memory for it.
 TEST(ParallelPacker, ThreadCountIsCappedByMemory) {
     PackSettings best;
     best.level = 5;  // 80 MiB of LZ encoder and the 64 MiB model: 144 MiB a packer
@@ -158,10 +160,10 @@ TEST(ParallelPacker, ThreadCountIsCappedByMemory) {
         int workers;
         bool findAhead;
     } cases[] = {
-        {&best, 2, 10, 2, false},       {&best, 64, 100, 7, false}, {&fast, 64, 100, 32, false},
+        {&best, 2, 10, 2, true},        {&best, 64, 100, 7, false}, {&fast, 64, 100, 32, false},
         {&bigModel, 64, 100, 3, false}, {&solid, 8, 100, 1, true},  {&fast, 1, 100, 1, false},
         {&best, 2, 1, 1, true},         {&best, 1, 1, 1, false},    {&best, 64, 3, 3, true},
-        {&best, 3, 2, 2, false},        {&fast, 2, 1, 1, false},    {&solid, 1, 100, 1, false},
+        {&best, 6, 100, 6, true},       {&fast, 2, 1, 1, false},    {&solid, 1, 100, 1, false},
         {&solidFour, 2, 5, 1, true},    {&best, 2, 0, 1, true},
     };
     for (const auto& c : cases) {
@@ -172,4 +174,31 @@ TEST(ParallelPacker, ThreadCountIsCappedByMemory) {
             << c.settings->level << " " << c.requested << " " << c.files;
     }
     EXPECT_GE(PlanPackThreads(fast, 0, 100).workers, 1);  // one per processor
+}
+
+// A worker that gets a file while every thread is packing or lent waits for a lent one: the
+// borrower sees that it is wanted and gives it back, and the worker goes on.
+TEST(ParallelPacker, AWorkerTakesALentThreadBack) {
+    PackThreadBudget budget(2);
+    budget.StartWork();
+    ASSERT_TRUE(budget.Borrow());
+    EXPECT_FALSE(budget.Borrow());
+    EXPECT_FALSE(budget.Wanted());
+    std::atomic<bool> packing{false};
+    std::thread worker([&] {
+        budget.StartWork();
+        packing = true;
+        budget.EndWork();
+    });
+    while (!budget.Wanted())
+        std::this_thread::yield();
+    EXPECT_FALSE(packing);
+    budget.Return();
+    worker.join();
+    EXPECT_TRUE(packing);
+    EXPECT_FALSE(budget.Wanted());
+    budget.EndWork();
+    EXPECT_TRUE(budget.Borrow());
+    EXPECT_TRUE(budget.Borrow());
+    EXPECT_FALSE(budget.Borrow());
 }
