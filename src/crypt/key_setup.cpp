@@ -100,11 +100,11 @@ void DeriveRoundByRound(uint8_t* material, int materialBytes, bool keepInput, De
         sha.Update(counter, sizeof counter, keepInput);
         if (round % IV_BYTE_INTERVAL == 0) {
             Sha1 intermediate = sha;
-            intermediate.Finish(digest, keepInput);
+            intermediate.Finish(digest);
             out.iv[round / IV_BYTE_INTERVAL] = uint8_t(digest[4]);
         }
     }
-    sha.Finish(digest, keepInput);
+    sha.Finish(digest);
     KeyFromDigest(digest, out);
     WipeSecret(digest, sizeof digest);
     WipeSecret(&sha, sizeof sha);
@@ -133,12 +133,12 @@ void DeriveInBatches(const uint8_t* material, int materialBytes, bool keepInput,
             // The digest after the batch's first round.
             Sha1 intermediate = sha;
             intermediate.Update(batch, size_t(roundBytes), keepInput);
-            intermediate.Finish(digest, keepInput);
+            intermediate.Finish(digest);
             out.iv[round / IV_BYTE_INTERVAL] = uint8_t(digest[4]);
         }
         sha.UpdateBlocks(batch, size_t(ROUNDS_PER_BATCH * roundBytes / 64));
     }
-    sha.Finish(digest, keepInput);
+    sha.Finish(digest);
     KeyFromDigest(digest, out);
     WipeSecret(batch, size_t(ROUNDS_PER_BATCH * roundBytes));
     WipeSecret(digest, sizeof digest);

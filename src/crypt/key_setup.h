@@ -8,8 +8,7 @@
 // it is long enough (66 bytes or more), so later rounds hash the changed bytes.
 //
 // The four keys derived last are kept in a process-wide cache, so that entries and headers sharing
-// a password and salt derive once. The cache and the SHA-1 work block are unguarded: key setup
-// runs on one thread.
+// a password and salt derive once. The cache is unguarded: key setup runs on one thread.
 #pragma once
 
 #include <cstdint>

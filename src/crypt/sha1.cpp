@@ -11,9 +11,6 @@
 
 namespace {
 
-// Receives the block of every transform made with keepInput true.
-uint8_t sharedWorkBlock[64];
-
 inline uint32_t Rol(uint32_t x, int n) {
     return (x << n) | (x >> (32 - n));
 }
@@ -85,14 +82,6 @@ void Compress(uint32_t state[5], const uint8_t* in, uint8_t* scheduleOut) {
     }
 }
 
-void Transform(uint32_t state[5], uint8_t* bytes, bool keepInput) {
-    if (keepInput) {
-        memcpy(sharedWorkBlock, bytes, 64);
-        bytes = sharedWorkBlock;
-    }
-    Compress(state, bytes, bytes);
-}
-
 }  // namespace
 
 void Sha1::Start() {
@@ -115,10 +104,13 @@ void Sha1::Update(uint8_t* data, size_t length, bool keepInput) {
     if (j + length >= 64) {
         i = 64 - j;
         memcpy(block + j, data, i);
-        Transform(state, block, keepInput);
-        // Later full blocks of this call are transformed where they lie.
+        // The context's own block is filled again before it is hashed again: its schedule would
+        // never be read, so it is not stored.
+        Compress(state, block, nullptr);
+        // Later full blocks of this call are hashed where they lie, and without keepInput left
+        // holding their schedule.
         for (; i + 63 < length; i += 64)
-            Transform(state, data + i, keepInput);
+            Compress(state, data + i, keepInput ? nullptr : data + i);
         j = 0;
     }
     if (length > i) memcpy(block + j, data + i, length - i);
@@ -133,7 +125,7 @@ void Sha1::UpdateBlocks(const uint8_t* data, size_t blockCount) {
         Compress(state, data + 64 * i, nullptr);
 }
 
-void Sha1::Finish(uint32_t digest[5], bool keepInput) {
+void Sha1::Finish(uint32_t digest[5]) {
     uint8_t count[8];
     for (int k = 0; k < 4; k++) {
         count[k] = uint8_t(bitCountHigh >> (24 - 8 * k));
@@ -141,19 +133,13 @@ void Sha1::Finish(uint32_t digest[5], bool keepInput) {
     }
     // 0x80, then zeros until 56 bytes wait in the block. One call hashes the same bytes as
     // byte-wise calls: at most one block completes, and the first completed block of a call always
-    // goes through the context's own block.
+    // goes through the context's own block, so the mode makes no difference here.
     uint8_t pad[64] = {0x80};
     size_t waiting = (bitCountLow >> 3) & 63;
-    Update(pad, waiting < 56 ? 56 - waiting : 120 - waiting, keepInput);
-    Update(count, 8, keepInput);
+    Update(pad, waiting < 56 ? 56 - waiting : 120 - waiting, true);
+    Update(count, 8, true);
     memcpy(digest, state, sizeof state);
     memset(block, 0, sizeof block);
     memset(state, 0, sizeof state);
     bitCountLow = bitCountHigh = 0;
-    if (keepInput) {
-        // Leaves the schedule of a zero block in the shared work block instead of the last one
-        // hashed, which came from the password. The context's state stays cleared.
-        uint32_t scratch[5] = {};
-        Transform(scratch, block, true);
-    }
 }

@@ -29,7 +29,7 @@ TEST(Sha1Host, MatchesHashlibForRandomInputsAndSplits) {
                 at += piece;
             }
             uint32_t digest[5];
-            sha.Finish(digest, keepInput);
+            sha.Finish(digest);
             char text[41];
             for (int k = 0; k < 5; k++) snprintf(text + 8 * k, 9, "%08x", digest[k]);
             EXPECT_EQ(text, expected[n]) << inputs[n].size() << " bytes, keepInput " << keepInput;

@@ -30,7 +30,7 @@ std::string HashInPieces(std::vector<uint8_t> data, const std::vector<size_t>& p
     }
     sha.Update(data.data() + at, data.size() - at, keepInput);
     uint32_t digest[5];
-    sha.Finish(digest, keepInput);
+    sha.Finish(digest);
     return DigestHex(digest);
 }
 
@@ -95,7 +95,7 @@ TEST(Sha1, WholeBlocksGiveTheStandardDigestAndLeaveTheDataAlone) {
         sha.UpdateBlocks(data.data() + 3 * 64, blocks - 3);
         sha.Update(data.data() + 64 * blocks, data.size() - 64 * blocks, keepInput);
         uint32_t digest[5];
-        sha.Finish(digest, keepInput);
+        sha.Finish(digest);
         EXPECT_EQ(DigestHex(digest), "34aa973cd4c4daa4f61eeb2bdbad27316534016f") << keepInput;
         EXPECT_EQ(data, message);
     }
@@ -147,7 +147,7 @@ TEST(Sha1, OverwritesOnlyTheDirectlyHashedBlocks) {
 
             // The overwrite happens after the block is hashed: the digest is the standard one.
             uint32_t digest[5];
-            sha.Finish(digest, keepInput);
+            sha.Finish(digest);
             std::vector<uint8_t> whole = prefix;
             whole.insert(whole.end(), data.begin(), data.end());
             EXPECT_EQ(DigestHex(digest), HashInPieces(whole, {}, true));
@@ -163,13 +163,13 @@ TEST(Sha1, FinishClearsTheContextAndCopiesFinishIndependently) {
     Sha1 copy = sha;
     uint32_t first[5];
     uint32_t second[5];
-    copy.Finish(first, true);
+    copy.Finish(first);
     const Sha1 cleared = copy;
     for (uint32_t word : cleared.state) EXPECT_EQ(word, 0u);
     EXPECT_EQ(cleared.bitCountLow | cleared.bitCountHigh, 0u);
     for (uint8_t byte : cleared.block) EXPECT_EQ(byte, 0u);
 
-    sha.Finish(second, true);
+    sha.Finish(second);
     EXPECT_EQ(DigestHex(first), "a9993e364706816aba3e25717850c26c9cd0d89d");
     EXPECT_EQ(DigestHex(second), DigestHex(first));
 }
