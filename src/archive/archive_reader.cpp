@@ -177,11 +177,12 @@ int ArchiveReader::ReadBlock() {
     const int headerBytes = oldCommentOnly ? OLD_COMMENT_CHECKED_SIZE : blockHead.headSize;
     header.ReadFromFile(headerBytes - BLOCK_HEAD_SIZE);
     nextBlock = blockStart + blockHead.headSize;
+    lastHeaderCrc = HeaderCrc(header.Data(), header.ValidBytes());
 
     // A wrong password decrypts to noise that may look like any kind of header. The whole
     // header's CRC is checked before its fields are believed, so that noise is reported as the
     // wrong password it is, not as a damaged entry with a made-up name.
-    if (decrypting && blockHead.headCrc != HeaderCrc(header.Data(), header.ValidBytes())) {
+    if (decrypting && blockHead.headCrc != lastHeaderCrc) {
         const bool acceptedEnd = blockHead.type == BLOCK_END &&
                                  (blockHead.flags & END_ZERO_TAIL) != 0 && FileEndsInZeroTail();
         if (!acceptedEnd) {
@@ -241,7 +242,6 @@ int ArchiveReader::ReadBlock() {
         break;
     }
 
-    lastHeaderCrc = HeaderCrc(header.Data(), header.ValidBytes());
     currentType = blockHead.type;
 
     if (decrypting) {
