@@ -21,89 +21,89 @@
 #include <vector>
 
 struct LzMatch {
-  uint32_t length;
-  uint32_t distance;
+    uint32_t length;
+    uint32_t distance;
 };
 
 enum class MatchIndexKind { HASH_CHAINS, BINARY_TREES };
 
 struct MatchFinderParams {
-  MatchIndexKind kind;
-  // Nodes visited per search, at most.
-  uint32_t searchDepth;
-  // A match this long ends the search; with binary trees it is also the length that the trees
-  // compare up to (longer matches are reported with this length, the caller extends them).
-  uint32_t niceLength;
+    MatchIndexKind kind;
+    // Nodes visited per search, at most.
+    uint32_t searchDepth;
+    // A match this long ends the search; with binary trees it is also the length that the trees
+    // compare up to (longer matches are reported with this length, the caller extends them).
+    uint32_t niceLength;
 };
 
 // Most matches one search reports: every length from 2 up to the longest can appear once.
 constexpr int MAX_MATCHES_PER_SEARCH = 300;
 
 class MatchFinder {
- public:
-  MatchFinder() = default;
-  MatchFinder(const MatchFinder&) = delete;
-  MatchFinder& operator=(const MatchFinder&) = delete;
+public:
+    MatchFinder() = default;
+    MatchFinder(const MatchFinder&) = delete;
+    MatchFinder& operator=(const MatchFinder&) = delete;
 
-  // Allocates the index for the given parameters and starts an empty stream.
-  void Init(const MatchFinderParams& params);
-  // Starts a new stream at the cursor: nothing before it can be matched any more, and the
-  // buffer holds nothing before it.
-  void ResetStream();
+    // Allocates the index for the given parameters and starts an empty stream.
+    void Init(const MatchFinderParams& params);
+    // Starts a new stream at the cursor: nothing before it can be matched any more, and the
+    // buffer holds nothing before it.
+    void ResetStream();
 
-  // Appends bytes ahead of the cursor; returns how many fit (at least min(size, 1 MiB) when all
-  // appended bytes have been searched or skipped).
-  size_t Append(const uint8_t* data, size_t size);
+    // Appends bytes ahead of the cursor; returns how many fit (at least min(size, 1 MiB) when all
+    // appended bytes have been searched or skipped).
+    size_t Append(const uint8_t* data, size_t size);
 
-  // Bytes buffered at and after the cursor.
-  uint32_t Available() const { return bufferEnd - Offset(cursor); }
-  // The byte at the cursor; `Cursor()[-d]` is the byte d back, for d up to HistoryLength().
-  const uint8_t* Cursor() const { return buffer.data() + Offset(cursor); }
-  // How far back matches may reach from the cursor.
-  uint32_t HistoryLength() const;
-  uint32_t Position() const { return cursor; }
+    // Bytes buffered at and after the cursor.
+    uint32_t Available() const { return bufferEnd - Offset(cursor); }
+    // The byte at the cursor; `Cursor()[-d]` is the byte d back, for d up to HistoryLength().
+    const uint8_t* Cursor() const { return buffer.data() + Offset(cursor); }
+    // How far back matches may reach from the cursor.
+    uint32_t HistoryLength() const;
+    uint32_t Position() const { return cursor; }
 
-  // Searches at the cursor for matches up to maxLength bytes long (2 at least), stores them in
-  // `matches` by strictly increasing length (for a length, the nearest one found) and advances
-  // the cursor by one. Returns the number of matches.
-  int FindMatches(LzMatch* matches, uint32_t maxLength);
-  // Advances the cursor by count positions, entering them into the index without searching.
-  void Skip(uint32_t count);
-  // Advances the cursor by count positions that no later search will reach (they lie a window or
-  // more before the next search): they go into no index.
-  void Drop(uint32_t count);
-  // Advances the cursor by count positions that wait to be entered: the next search or skip, or
-  // EnterWaiting, enters them first (in order, as Skip would have), and ResetStream drops them.
-  void Defer(uint32_t count);
-  // Enters every waiting position that has its look-ahead.
-  void EnterWaiting() { EnterPending(); }
+    // Searches at the cursor for matches up to maxLength bytes long (2 at least), stores them in
+    // `matches` by strictly increasing length (for a length, the nearest one found) and advances
+    // the cursor by one. Returns the number of matches.
+    int FindMatches(LzMatch* matches, uint32_t maxLength);
+    // Advances the cursor by count positions, entering them into the index without searching.
+    void Skip(uint32_t count);
+    // Advances the cursor by count positions that no later search will reach (they lie a window or
+    // more before the next search): they go into no index.
+    void Drop(uint32_t count);
+    // Advances the cursor by count positions that wait to be entered: the next search or skip, or
+    // EnterWaiting, enters them first (in order, as Skip would have), and ResetStream drops them.
+    void Defer(uint32_t count);
+    // Enters every waiting position that has its look-ahead.
+    void EnterWaiting() { EnterPending(); }
 
-  // Test hook: makes positions renumber (as they must before 32-bit overflow) once they reach
-  // `limit` instead of near 4 GiB.
-  void SetRenumberLimit(uint32_t limit) { renumberLimit = limit; }
+    // Test hook: makes positions renumber (as they must before 32-bit overflow) once they reach
+    // `limit` instead of near 4 GiB.
+    void SetRenumberLimit(uint32_t limit) { renumberLimit = limit; }
 
- private:
-  uint32_t Offset(uint32_t pos) const { return pos - bufferStartPos; }
-  uint32_t Lookahead() const;
-  void EnterPending();
-  void Enter(uint32_t pos);
-  int SearchChains(uint32_t pos, LzMatch* matches, uint32_t maxLength, bool insert);
-  int SearchTree(uint32_t pos, LzMatch* matches, uint32_t maxLength);
-  int SearchTreeReadOnly(uint32_t pos, LzMatch* matches, uint32_t maxLength);
-  int ShortMatches(uint32_t pos, LzMatch* matches, uint32_t maxLength);
-  void Renumber();
+private:
+    uint32_t Offset(uint32_t pos) const { return pos - bufferStartPos; }
+    uint32_t Lookahead() const;
+    void EnterPending();
+    void Enter(uint32_t pos);
+    int SearchChains(uint32_t pos, LzMatch* matches, uint32_t maxLength, bool insert);
+    int SearchTree(uint32_t pos, LzMatch* matches, uint32_t maxLength);
+    int SearchTreeReadOnly(uint32_t pos, LzMatch* matches, uint32_t maxLength);
+    int ShortMatches(uint32_t pos, LzMatch* matches, uint32_t maxLength);
+    void Renumber();
 
-  MatchFinderParams params{};
-  std::vector<uint8_t> buffer;
-  uint32_t bufferEnd = 0;       // bytes valid in buffer
-  uint32_t bufferStartPos = 1;  // stream position of buffer[0]
-  uint32_t cursor = 1;
-  uint32_t entered = 1;         // positions before this one are in the index
-  uint32_t streamStart = 1;     // no match reaches before this position
-  uint32_t renumberLimit = 0xF0000000u;
+    MatchFinderParams params{};
+    std::vector<uint8_t> buffer;
+    uint32_t bufferEnd = 0;       // bytes valid in buffer
+    uint32_t bufferStartPos = 1;  // stream position of buffer[0]
+    uint32_t cursor = 1;
+    uint32_t entered = 1;      // positions before this one are in the index
+    uint32_t streamStart = 1;  // no match reaches before this position
+    uint32_t renumberLimit = 0xF0000000u;
 
-  std::vector<uint32_t> head4;  // newest position per 4-byte hash
-  std::vector<uint32_t> head3;  // newest position per 3-byte hash
-  std::vector<uint32_t> head2;  // newest position per 2-byte value
-  std::vector<uint32_t> links;  // chains: 1 per window slot; trees: 2 (smaller, greater)
+    std::vector<uint32_t> head4;  // newest position per 4-byte hash
+    std::vector<uint32_t> head3;  // newest position per 3-byte hash
+    std::vector<uint32_t> head2;  // newest position per 2-byte value
+    std::vector<uint32_t> links;  // chains: 1 per window slot; trees: 2 (smaller, greater)
 };
