@@ -28,9 +28,7 @@ Candidate BestCandidate(const MatchFinder& finder, const LzCostModel& costs,
         if (d == 0 || d > history) continue;
         const uint8_t* ref = cur - d;
         if (recentLimit < 2 || ref[0] != cur[0] || ref[1] != cur[1]) continue;
-        uint32_t len = 2;
-        while (len < recentLimit && ref[len] == cur[len])
-            len++;
+        const uint32_t len = CommonLength(ref, cur, 2, recentLimit);
         const LzToken token = RecentToken(state, k, len);
         const uint32_t cost =
             token.kind == LzTokenKind::REPEAT_LAST ? costs.repeatLast : costs.RecentCost(k, len);

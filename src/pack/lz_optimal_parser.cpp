@@ -48,9 +48,7 @@ void CollectChunkMatches(MatchFinder& finder, uint32_t endPos, uint32_t stopPos,
         const uint8_t* cur = finder.Cursor() - 1;
         const uint8_t* ref = cur - found[n - 1].distance;
         const uint32_t limit = std::min(avail, MAX_LONG_MATCH_LENGTH);
-        uint32_t len = found[n - 1].length;
-        while (len < limit && ref[len] == cur[len])
-            len++;
+        const uint32_t len = CommonLength(ref, cur, found[n - 1].length, limit);
         matches.back().length = len;
         forcedLength.back() = len;
         finder.Skip(len - 1);
@@ -135,9 +133,7 @@ void LzOptimalParser::Parse(const LzChunkMatches& chunk, const uint8_t* data,
             if (d == 0 || d > history) continue;
             const uint8_t* ref = cur - d;
             if (ref[0] != cur[0] || ref[1] != cur[1]) continue;
-            uint32_t len = 2;
-            while (len < recentLimit && ref[len] == cur[len])
-                len++;
+            const uint32_t len = CommonLength(ref, cur, 2, recentLimit);
             if (len > longestRecent) {
                 longestRecent = len;
                 longestRecentIndex = k;

@@ -37,13 +37,6 @@ uint32_t Hash2(const uint8_t* p) {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8;
 }
 
-uint32_t CommonLength(const uint8_t* a, const uint8_t* b, uint32_t from, uint32_t limit) {
-    uint32_t len = from;
-    while (len < limit && a[len] == b[len])
-        len++;
-    return len;
-}
-
 }  // namespace
 
 void MatchFinder::Init(const MatchFinderParams& p) {
@@ -185,6 +178,9 @@ int MatchFinder::SearchTree(uint32_t pos, LzMatch* matches, uint32_t maxLength) 
     const uint32_t h = Hash4(cur);
     uint32_t cand = head4[h];
     head4[h] = pos;
+    // The walk waits on memory at every node; the next position's hash head is fetched meanwhile
+    // (the buffer's slack covers its bytes).
+    __builtin_prefetch(&head4[Hash4(cur + 1)], 1);
     uint32_t* smallerSlot = &links[2 * size_t(pos & WINDOW_MASK)];
     uint32_t* greaterSlot = smallerSlot + 1;
     uint32_t smallerLen = 0;
@@ -199,21 +195,19 @@ int MatchFinder::SearchTree(uint32_t pos, LzMatch* matches, uint32_t maxLength) 
         }
         const uint8_t* c = buffer.data() + Offset(cand);
         uint32_t* node = &links[2 * size_t(cand & WINDOW_MASK)];
-        // Every node between the two bounds shares their common prefix with the cursor.
-        uint32_t len = std::min(smallerLen, greaterLen);
-        if (c[len] == cur[len]) {
-            len = CommonLength(c, cur, len + 1, limit);
-            const uint32_t reported = std::min(len, maxLength);
-            if (matches != nullptr && reported > best) {
-                best = reported;
-                matches[n++] = {reported, pos - cand};
-            }
-            if (len >= limit) {
-                // Equal as far as the tree compares: the cursor takes the candidate's place.
-                *smallerSlot = node[0];
-                *greaterSlot = node[1];
-                break;
-            }
+        // Every node between the two bounds shares their common prefix with the cursor. A node
+        // no longer than that is no longer than one reported before it.
+        const uint32_t len = CommonLength(c, cur, std::min(smallerLen, greaterLen), limit);
+        const uint32_t reported = std::min(len, maxLength);
+        if (matches != nullptr && reported > best) {
+            best = reported;
+            matches[n++] = {reported, pos - cand};
+        }
+        if (len >= limit) {
+            // Equal as far as the tree compares: the cursor takes the candidate's place.
+            *smallerSlot = node[0];
+            *greaterSlot = node[1];
+            break;
         }
         if (c[len] < cur[len]) {
             *smallerSlot = cand;

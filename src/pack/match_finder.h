@@ -18,7 +18,27 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
+
+// How far the bytes at a and b agree, counting on from `from` (where they are known to agree) up
+// to limit; reads nothing at or past a + limit or b + limit. Eight bytes a step: the lowest set
+// byte of their difference is the first that differs, the targets being little-endian.
+inline uint32_t CommonLength(const uint8_t* a, const uint8_t* b, uint32_t from, uint32_t limit) {
+    static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the word compare needs little-endian");
+    uint32_t len = from;
+    while (len + 8 <= limit) {
+        uint64_t x;
+        uint64_t y;
+        memcpy(&x, a + len, 8);
+        memcpy(&y, b + len, 8);
+        if (x != y) return len + uint32_t(__builtin_ctzll(x ^ y) >> 3);
+        len += 8;
+    }
+    while (len < limit && a[len] == b[len])
+        len++;
+    return len;
+}
 
 struct LzMatch {
     uint32_t length;
