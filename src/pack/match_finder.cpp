@@ -178,9 +178,13 @@ int MatchFinder::SearchTree(uint32_t pos, LzMatch* matches, uint32_t maxLength) 
     const uint32_t h = Hash4(cur);
     uint32_t cand = head4[h];
     head4[h] = pos;
-    // The walk waits on memory at every node; the next position's hash head is fetched meanwhile
-    // (the buffer's slack covers its bytes).
-    __builtin_prefetch(&head4[Hash4(cur + 1)], 1);
+    // The walk waits on memory at every node. Meanwhile the hash head of the position after next
+    // is fetched, and the first node of the next position's walk, whose head the previous search
+    // fetched (the buffer's slack covers the bytes hashed).
+    __builtin_prefetch(&head4[Hash4(cur + 2)], 1);
+    const uint32_t nextCand = head4[Hash4(cur + 1)];
+    __builtin_prefetch(&links[2 * size_t(nextCand & WINDOW_MASK)], 1);
+    if (nextCand > bufferStartPos) __builtin_prefetch(buffer.data() + Offset(nextCand));
     uint32_t* smallerSlot = &links[2 * size_t(pos & WINDOW_MASK)];
     uint32_t* greaterSlot = smallerSlot + 1;
     uint32_t smallerLen = 0;
