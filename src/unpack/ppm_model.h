@@ -146,7 +146,7 @@ private:
         return reinterpret_cast<PpmState*>(reinterpret_cast<uint8_t*>(c) + 2);
     }
     uint32_t Offset(const void* p) const { return alloc.Offset(p); }
-    // Starts the fetch of model memory that the decoder is about to read: the model is tens of
+    // Starts the fetch of model memory that the coder is about to read: the model is tens of
     // MiB, far beyond the cache, and the fetch then overlaps the coder's and the update's work.
     // A prefetch never faults, so a damaged offset does no harm.
     void Prefetch(uint32_t offset) const {
@@ -357,6 +357,7 @@ void PpmModel::EncodeSymbol(Coder& coder, int symbol) {
         uint32_t scale = c->summFreq;
         PpmState* p = States(c->stats);
         if (p->symbol == symbol) {
+            Prefetch(p->successor);
             coder.Encode(0, p->freq, scale);
             prevSuccess = 2u * p->freq > scale;
             runLength += prevSuccess;
@@ -386,6 +387,7 @@ void PpmModel::EncodeSymbol(Coder& coder, int symbol) {
                     charMask[(--p)->symbol] = escCount;
                 } while (--i);
             } else {
+                Prefetch(p->successor);
                 coder.Encode(loCnt, p->freq, scale);
                 Update1(p);
             }
@@ -394,6 +396,7 @@ void PpmModel::EncodeSymbol(Coder& coder, int symbol) {
         PpmState* rs = OneState(c);
         uint16_t& bs = BinaryProbability(c);
         if (rs->symbol == symbol) {
+            Prefetch(rs->successor);
             coder.EncodeBit(bs, true);
             foundState = rs;
             rs->freq = static_cast<uint8_t>(rs->freq + (rs->freq < 128));
@@ -420,39 +423,36 @@ void PpmModel::EncodeSymbol(Coder& coder, int symbol) {
         int i = c->numStats - numMasked;
         uint32_t escFreq;
         See* s = MakeEscFreq(i, &escFreq);
-        PpmState* p = States(c->stats) - 1;
-        uint32_t hiCnt = 0;
-        bool found = false;
-        do {
-            do {
-                p++;
-            } while (charMask[p->symbol] == escCount);
-            hiCnt += p->freq;
-            if (p->symbol == symbol) {
-                found = true;
-                break;
+        // The decoder's walk: the first i unmasked states, in order. Without branches on the mask,
+        // which follows no pattern the processor could learn; whether the symbol is among them
+        // is decided once, at the end.
+        PpmState* first = States(c->stats);
+        PpmState* p = first;
+        PpmState* found = nullptr;
+        uint32_t low = 0;
+        uint32_t total = 0;
+        for (; i > 0; p++) {
+            const uint32_t unmasked = charMask[p->symbol] != escCount;
+            if (p->symbol == symbol && unmasked) {
+                found = p;
+                low = total;
             }
-            charMask[p->symbol] = escCount;
-        } while (--i);
-        if (!found) {
-            uint32_t scale = escFreq + hiCnt;
-            coder.Encode(hiCnt, scale - hiCnt, scale);
+            total += p->freq & (0u - unmasked);
+            i -= static_cast<int>(unmasked);
+        }
+        if (found == nullptr) {
+            uint32_t scale = escFreq + total;
+            coder.Encode(total, scale - total, scale);
             s->summ = static_cast<uint16_t>(s->summ + scale);
             numMasked = c->numStats;
+            for (PpmState* q = first; q < p; q++)
+                charMask[q->symbol] = escCount;
             continue;
         }
-        uint32_t low = hiCnt - p->freq;
-        uint32_t total = hiCnt;
-        PpmState* rest = p;
-        while (--i) {
-            do {
-                rest++;
-            } while (charMask[rest->symbol] == escCount);
-            total += rest->freq;
-        }
-        coder.Encode(low, p->freq, escFreq + total);
+        Prefetch(found->successor);
+        coder.Encode(low, found->freq, escFreq + total);
         s->Update();
-        Update2(p);
+        Update2(found);
     }
     NextContext();
 }
