@@ -130,6 +130,10 @@ int MatchFinder::ShortMatches(uint32_t pos, LzMatch* matches, uint32_t maxLength
     int n = 0;
     uint32_t best = 1;
     const uint32_t candidates[2] = {head2[Hash2(cur)], maxLength >= 3 ? head3[Hash3(cur)] : 0};
+    // The heads of the next position, fetched while this one's searches run (past the end of
+    // the data the bytes hashed are the buffer's slack).
+    __builtin_prefetch(&head2[Hash2(cur + 1)], 1);
+    __builtin_prefetch(&head3[Hash3(cur + 1)], 1);
     for (uint32_t cand : candidates) {
         if (cand == 0 || cand >= pos || pos - cand > history) continue;
         const uint32_t len = CommonLength(buffer.data() + Offset(cand), cur, 0, maxLength);
@@ -146,6 +150,7 @@ int MatchFinder::SearchChains(uint32_t pos, LzMatch* matches, uint32_t maxLength
     const uint32_t history = std::min({pos - streamStart, pos - bufferStartPos, MAX_DISTANCE});
     const uint32_t h = Hash4(cur);
     uint32_t cand = head4[h];
+    __builtin_prefetch(&head4[Hash4(cur + 1)], 1);  // the next position's, as in SearchTree
     if (insert) {
         head4[h] = pos;
         links[pos & WINDOW_MASK] = cand;
