@@ -272,6 +272,9 @@ LzDecoder::BlockRun LzDecoder::DecodeLzBlocks() {
                 run = BlockRun::SWITCH;
                 break;
             }
+            // The position may have wrapped at the window end, where the limit stops guarding
+            // the bytes not yet handed out: the next symbol starts with the checks.
+            posLimit = 0;
         }
         continue;
     copy:

@@ -146,6 +146,49 @@ TEST(LzWindow, MatchCopiesAgreeWithByteWiseCopies) {
     EXPECT_TRUE(out == e.bytes);
 }
 
+TEST(LzWindow, BlockEndOnTheWindowEndKeepsTheUnwrittenBytes) {
+    // Regression: a literal on the last window byte followed by an end of block left the loop's
+    // write-out limit at the window end while the position wrapped to 0, so the next window of
+    // output ran without a write-out and overwrote the bytes not yet handed out. A 1-bit repeat
+    // symbol makes that window cheap enough to come from the input already buffered.
+    std::vector<uint8_t> lengths(CODE_LENGTHS_TOTAL, 5);
+    for (int s = 0; s < MAIN_SYMBOLS; s++)
+        lengths[MAIN_LENGTHS_AT + s] = s < 214 ? 9 : 10;  // 214 / 512 + 84 / 1024 = 1 / 2
+    lengths[MAIN_LENGTHS_AT + SYMBOL_REPEAT_LAST] = 1;
+    std::fill_n(lengths.begin() + DISTANCE_LENGTHS_AT, DISTANCE_SYMBOLS, 6);
+    const LzCodes codes(lengths);
+    constexpr uint32_t period = 299;
+    constexpr uint32_t length = 258;
+    Expected e;
+    BitWriter w = StreamWithLiterals(codes, PseudoRandomBytes(period, 3), e);
+    PutLongMatch(w, codes, length, period);
+    e.Copy(length, period);
+    while (e.bytes.size() + length < WINDOW_SIZE - 1) {
+        codes.PutMain(w, SYMBOL_REPEAT_LAST);
+        e.Copy(length, period);
+    }
+    // Literals in pairs up to the last byte, whose literal is the first of a pair.
+    ASSERT_EQ((WINDOW_SIZE - 1 - e.bytes.size()) % 2, 0u);
+    while (e.bytes.size() < WINDOW_SIZE) {
+        const uint8_t b = e.bytes[e.bytes.size() - period] ^ 0x5A;
+        codes.PutMain(w, b);
+        e.Literal(b);
+    }
+    codes.PutMain(w, SYMBOL_BLOCK_END);
+    w.Put(1, 1);  // a table block follows
+    codes.PutTableBlock(w, &codes);
+    while (e.bytes.size() < 2 * WINDOW_SIZE) {
+        codes.PutMain(w, SYMBOL_REPEAT_LAST);
+        e.Copy(length, period);
+    }
+    PutEntryEnd(w, codes);
+    ASSERT_LT(w.Bytes().size(), static_cast<size_t>(LzDecoder::INPUT_BUFFER_SIZE) / 2);
+    TestDecoder d;
+    std::vector<uint8_t> out = d.Decode(w.Bytes(), static_cast<int64_t>(e.bytes.size()));
+    ASSERT_EQ(out.size(), e.bytes.size());
+    EXPECT_TRUE(out == e.bytes);
+}
+
 TEST(LzWindow, FailedReadEndsTheEntryAndKeepsWhatWasDecoded) {
     LzCodes codes;
     Expected e;
