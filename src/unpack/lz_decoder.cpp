@@ -15,11 +15,12 @@ constexpr int32_t MAIN_LOOP_INPUT_MARGIN = 30;
 // Refill keeps the unread bytes in place while the read position is in the buffer's first half.
 constexpr int32_t REFILL_MOVE_THRESHOLD = 0x4000;
 
-// Stores the first n (1..8) bytes of v at p; the other bytes of the 8 keep their values (they are
+// Stores the first n (0..8) bytes of v at p; the other bytes of the 8 keep their values (they are
 // read and written back unchanged).
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the first bytes are the low ones");
 inline void StoreFirst(uint8_t* p, uint64_t v, uint32_t n) {
-    const uint64_t keep = n >= 8 ? 0 : ~uint64_t{0} << (8 * n);
+    // Two shifts, each below 64, instead of a branch on n == 8.
+    const uint64_t keep = ~uint64_t{0} << (4 * n) << (4 * n);
     StoreUnaligned<uint64_t>(p, (v & ~keep) | (LoadUnaligned<uint64_t>(p) & keep));
 }
 
@@ -48,12 +49,22 @@ __attribute__((always_inline)) inline uint32_t CopyMatchInline(uint8_t* window, 
     // A PPM match may reach back further than the window: what counts is the source's place in
     // the window, not the distance as sent.
     const uint32_t behind = pos - src;  // when src < pos
-    if (far + length <= WINDOW_SIZE - 8 && (src < pos || src - pos >= 8)) {
+    // Unsigned differences: a source ahead is far behind, and the other way round. One
+    // comparison each, where the two sides of an "or" were two branches.
+    if (far + length <= WINDOW_SIZE - 16 && src - pos >= 8) {
         uint8_t* d = window + pos;
         uint32_t done = 0;
-        if (src > pos || behind >= 8) {
+        if (behind >= 8) {
+            // The first 16 bytes go as two pieces without a test of the length, whose
+            // lengths vary from match to match: the loop's exit was the most mispredicted branch
+            // of the decoder. The second piece is read after the first is written, which it may
+            // repeat.
             const uint8_t* s = window + src;
-            for (; done + 8 <= length; done += 8)
+            const uint32_t first = length < 8 ? length : 8;
+            const uint32_t second = (length < 16 ? length : 16) - first;
+            StoreFirst(d, LoadUnaligned<uint64_t>(s), first);
+            StoreFirst(d + 8, LoadUnaligned<uint64_t>(s + 8), second);
+            for (done = 16; done + 8 <= length; done += 8)
                 StoreUnaligned<uint64_t>(d + done, LoadUnaligned<uint64_t>(s + done));
             if (done < length)
                 StoreFirst(d + done, LoadUnaligned<uint64_t>(s + done), length - done);
@@ -227,8 +238,10 @@ LzDecoder::BlockRun LzDecoder::DecodeLzBlocks() {
                     }
                 }
             }
-            if (distance >= LENGTH_BONUS_DISTANCE_1) length++;
-            if (distance >= LENGTH_BONUS_DISTANCE_2) length++;
+            // Added without a branch: which side of the bounds a distance falls on is as
+            // random as the distances.
+            length += static_cast<uint32_t>(distance >= LENGTH_BONUS_DISTANCE_1) +
+                      static_cast<uint32_t>(distance >= LENGTH_BONUS_DISTANCE_2);
             h.Push(distance);
             h.lastDistance = distance;
             h.lastLength = length;
@@ -245,11 +258,7 @@ LzDecoder::BlockRun LzDecoder::DecodeLzBlocks() {
                 goto copy;
             }
             if (symbol >= SYMBOL_RECENT_FIRST) {
-                uint32_t k = symbol - SYMBOL_RECENT_FIRST;
-                const uint32_t distance = h.recent[k];
-                for (; k > 0; k--)
-                    h.recent[k] = h.recent[k - 1];
-                h.recent[0] = distance;
+                const uint32_t distance = h.TakeRecent(symbol - SYMBOL_RECENT_FIRST);
                 const uint32_t lengthInfo = lengthTable.DecodeFast(in);
                 h.lastDistance = distance;
                 h.lastLength = SlotBase(lengthInfo) + in.ReadBitsFast(SlotBits(lengthInfo));

@@ -96,6 +96,19 @@ private:
             recent[1] = recent[0];
             recent[0] = distance;
         }
+        // Moves recent distance k (0..3) to the front and returns it, with selects instead of a
+        // loop over k, whose count was as random as the symbols.
+        uint32_t TakeRecent(uint32_t k) {
+            const uint32_t distance = k == 0   ? recent[0]
+                                      : k == 1 ? recent[1]
+                                      : k == 2 ? recent[2]
+                                               : recent[3];
+            recent[3] = k >= 3 ? recent[2] : recent[3];
+            recent[2] = k >= 2 ? recent[1] : recent[2];
+            recent[1] = k >= 1 ? recent[0] : recent[1];
+            recent[0] = distance;
+            return distance;
+        }
     };
 
     // The PPM range decoder reads the input buffer byte by byte.

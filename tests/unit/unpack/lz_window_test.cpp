@@ -126,17 +126,19 @@ TEST(LzWindow, MatchCopiesAgreeWithByteWiseCopies) {
         PutLongMatch(w, codes, 258, PERIOD);
         e.Copy(258, PERIOD);
     }
-    for (uint32_t ahead : {0u, 1u, 2u, 3u, 5u, 7u, 8u, 9u, 12u, 300u, 5000u, 20000u}) {
-        PutLongMatch(w, codes, 5, 777);
-        e.Copy(5, 777);
-        PutLongMatch(w, codes, 9, WINDOW_SIZE - ahead);
-        e.Copy(9, WINDOW_SIZE - ahead);
-        const size_t farEnd = e.bytes.size();
-        codes.PutMain(w, 0xA5);
-        e.Literal(0xA5);
-        while (e.bytes.size() < farEnd + ahead + 20) {
-            PutLongMatch(w, codes, 40, 777);
-            e.Copy(40, 777);
+    for (uint32_t ahead : {0u, 1u, 2u, 3u, 5u, 7u, 8u, 9u, 12u, 15u, 16u, 300u, 5000u, 20000u}) {
+        for (uint32_t length : {5u, 9u, 17u}) {  // 5: the shortest at these distances
+            PutLongMatch(w, codes, 5, 777);
+            e.Copy(5, 777);
+            PutLongMatch(w, codes, length, WINDOW_SIZE - ahead);
+            e.Copy(length, WINDOW_SIZE - ahead);
+            const size_t farEnd = e.bytes.size();
+            codes.PutMain(w, 0xA5);
+            e.Literal(0xA5);
+            while (e.bytes.size() < farEnd + ahead + 20) {
+                PutLongMatch(w, codes, 40, 777);
+                e.Copy(40, 777);
+            }
         }
     }
     PutEntryEnd(w, codes);
