@@ -148,3 +148,23 @@ TEST(MatchFinder, ContinuedStreamSeesTheWholeWindowAndNoFarther) {
         }
     }
 }
+
+// The compare of eight bytes a step: the first difference at every offset of the first words,
+// whichever bit of the byte differs, limits that cut a word, starts inside and past a word; the
+// inputs end exactly at the limit, so a read past it shows under the sanitizers.
+TEST(CommonLength, StopsAtTheFirstDifferenceOrTheLimit) {
+    for (uint32_t limit = 0; limit <= 20; limit++) {
+        for (uint32_t differ = 0; differ <= limit; differ++) {  // differ == limit: all agree
+            std::vector<uint8_t> a(limit);
+            for (uint32_t i = 0; i < limit; i++)
+                a[i] = uint8_t(i * 37 + 11);
+            for (const uint32_t from : {0u, 1u, 7u, 8u, 9u}) {
+                if (from > differ) continue;
+                std::vector<uint8_t> b = a;
+                if (differ < limit) b[differ] ^= uint8_t(1u << (differ % 8));
+                EXPECT_EQ(differ, CommonLength(a.data(), b.data(), from, limit))
+                    << "limit " << limit << ", differs at " << differ << ", from " << from;
+            }
+        }
+    }
+}
