@@ -2,6 +2,7 @@
 #include "pack/lz_encoder.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "pack/filter_transforms.h"
 #include "platform/base.h"
@@ -266,11 +267,20 @@ void LzEncoder::ParseChunk(const FinderStep& step, BitOutput& bits) {
     // The first block of a stream has only guessed prices: give it a second pass.
     const int runs = writer.TablesValid() ? passes : std::max(passes, 2);
     const LzMatchState start = state;
+    // The code lengths behind the prices, when they come from lengths. A pass under the prices of
+    // the one before parses as that one did: once the lengths come back the same, the passes
+    // are done, with the same tokens.
+    uint8_t pricedBy[CODE_LENGTHS_TOTAL];
+    bool pricedByLengths = writer.TablesValid();
+    if (pricedByLengths) memcpy(pricedBy, writer.Lengths(), CODE_LENGTHS_TOTAL);
     for (int run = 0; run < runs; run++) {
         if (run > 0) {
             uint8_t lengths[CODE_LENGTHS_TOTAL];
             BuildBlockLengths(tokens.data(), tokens.size(), lengths);
+            if (pricedByLengths && memcmp(lengths, pricedBy, CODE_LENGTHS_TOTAL) == 0) break;
             costs.FromLengths(lengths);
+            memcpy(pricedBy, lengths, CODE_LENGTHS_TOTAL);
+            pricedByLengths = true;
             tokens.clear();
             state = start;
         }
