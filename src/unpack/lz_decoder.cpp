@@ -19,8 +19,20 @@ constexpr int32_t REFILL_MOVE_THRESHOLD = 0x4000;
 // read and written back unchanged).
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the first bytes are the low ones");
 inline void StoreFirst(uint8_t* p, uint64_t v, uint32_t n) {
-    // Two shifts, each below 64, instead of a branch on n == 8.
-    const uint64_t keep = ~uint64_t{0} << (4 * n) << (4 * n);
+    uint64_t keep;
+    if constexpr (sizeof(void*) >= sizeof(uint64_t)) {
+        // Two shifts, each below 64, instead of a branch on n == 8.
+        keep = ~uint64_t{0} << (4 * n) << (4 * n);
+    } else {
+        // A 64-bit shift by a variable count is a branchy sequence on a 32-bit processor: the
+        // Windows build under Wine decoded 5-14% faster with the masks from a table than with
+        // the shifts (best of four interleaved rounds, 2026-12-13), the host build slower.
+        static constexpr uint64_t KEEP[9] = {
+            ~uint64_t{0} << 0,  ~uint64_t{0} << 8,  ~uint64_t{0} << 16,
+            ~uint64_t{0} << 24, ~uint64_t{0} << 32, ~uint64_t{0} << 40,
+            ~uint64_t{0} << 48, ~uint64_t{0} << 56, 0};
+        keep = KEEP[n];
+    }
     StoreUnaligned<uint64_t>(p, (v & ~keep) | (LoadUnaligned<uint64_t>(p) & keep));
 }
 
