@@ -310,19 +310,23 @@ int PpmModel::DecodeSymbol(Coder& coder) {
         int i = c->numStats - numMasked;
         uint32_t escFreq;
         See* s = MakeEscFreq(i, &escFreq);
+        // The first i unmasked states, in order, collected without branches on the mask, which
+        // follows no pattern the processor could learn: every state is written to the next slot,
+        // and only an unmasked one keeps it.
         PpmState* unmasked[256];
         int n = 0;
-        PpmState* p = States(c->stats) - 1;
-        PpmState* end = States(c->stats) + c->numStats;
+        PpmState* p = States(c->stats);
+        PpmState* end = p + c->numStats;
         uint32_t hiCnt = 0;
-        do {
-            do {
-                // Fewer unmasked states than the counts promise: the memory is damaged.
-                if (++p == end) return Fail();
-            } while (charMask[p->symbol] == escCount);
-            hiCnt += p->freq;
-            unmasked[n++] = p;
-        } while (--i);
+        for (; i > 0; p++) {
+            // Fewer unmasked states than the counts promise: the memory is damaged.
+            if (p == end) return Fail();
+            const uint32_t kept = charMask[p->symbol] != escCount;
+            unmasked[n] = p;
+            n += static_cast<int>(kept);
+            i -= static_cast<int>(kept);
+            hiCnt += p->freq & (0u - kept);
+        }
         uint32_t scale = escFreq + hiCnt;
         uint32_t count = coder.GetThreshold(scale);
         if (count >= scale) return Fail();
