@@ -6,9 +6,11 @@
 // ratios steady on a loaded machine. MB is 10^6 bytes,
 // as `openssl speed` counts.
 //
-// References: the derivation's exact updates on OpenSSL's SHA-1, in child runs of this program
-// with OPENSSL_ia32cap masking the SHA instructions (OpenSSL's best code without them) and also
-// its vector code (its plain integer code); AES through `openssl speed`, once with the CPU's AES
+// References: the derivation's exact updates on OpenSSL's SHA-1, in child runs of this program:
+// as it comes (with the SHA instructions where the processor has them, beside our derivation on
+// our chosen transform), and with OPENSSL_ia32cap masking the SHA instructions (OpenSSL's best
+// code without them) and also its vector code (its plain integer code), both beside our
+// derivation on our integer transform; AES through `openssl speed`, once with the CPU's AES
 // instructions and once with them masked off (its table code). With --windows the Windows build's
 // crypt_figures.exe runs under Wine and its figures are set beside the same references.
 //
@@ -87,6 +89,7 @@ const char* const MASK_AES = "OPENSSL_ia32cap='~0x200020200000000'";
 
 struct References {
     double zlibCrcMBps = 0;
+    std::vector<double> shaFullMs;     // with everything the processor has
     std::vector<double> shaPlainMs;    // without the SHA instructions
     std::vector<double> shaIntegerMs;  // without vector code either
     double aesNiMBps = 0;
@@ -120,6 +123,7 @@ References MeasureReferences(const char* self, double minSeconds, int repeats, i
     for (size_t i = 0; i < DerivationCases().size(); i++) {
         std::string child = std::string(self) + " --openssl-derivation " + std::to_string(i) + " " +
                             std::to_string(repeats);
+        r.shaFullMs.push_back(FirstNumberOf("env -u OPENSSL_ia32cap " + child));
         r.shaPlainMs.push_back(FirstNumberOf(std::string(MASK_SHA_INSTRUCTIONS) + " " + child));
         r.shaIntegerMs.push_back(FirstNumberOf(std::string(MASK_SHA_AND_VECTORS) + " " + child));
     }
@@ -136,6 +140,7 @@ void KeepBest(References& best, const References& next) {
     }
     best.zlibCrcMBps = std::max(best.zlibCrcMBps, next.zlibCrcMBps);
     for (size_t i = 0; i < best.shaPlainMs.size(); i++) {
+        best.shaFullMs[i] = std::min(best.shaFullMs[i], next.shaFullMs[i]);
         best.shaPlainMs[i] = std::min(best.shaPlainMs[i], next.shaPlainMs[i]);
         best.shaIntegerMs[i] = std::min(best.shaIntegerMs[i], next.shaIntegerMs[i]);
     }
@@ -145,10 +150,17 @@ void KeepBest(References& best, const References& next) {
 
 void PrintComparison(const CryptFigures& ours, const References& r) {
     PrintRatio("CRC-32, 1 MiB buffers", ours.crcMBps, "zlib crc32", r.zlibCrcMBps);
+    printf("  key derivation, our SHA-1 %s\n",
+           ours.shaInstructions ? "with SHA instructions, then integer" : "integer");
     for (size_t i = 0; i < DerivationCases().size(); i++) {
         const char* what = DerivationCases()[i].what;
-        PrintTimeRatio(what, ours.derivationMs[i], "OpenSSL SHA-1, no SHA-NI", r.shaPlainMs[i]);
-        PrintTimeRatio(what, ours.derivationMs[i], "OpenSSL SHA-1, integer", r.shaIntegerMs[i]);
+        if (ours.shaInstructions)
+            PrintTimeRatio(what, ours.derivationMs[i], "OpenSSL SHA-1, as it comes",
+                           r.shaFullMs[i]);
+        PrintTimeRatio(what, ours.derivationIntegerMs[i], "OpenSSL SHA-1, no SHA-NI",
+                       r.shaPlainMs[i]);
+        PrintTimeRatio(what, ours.derivationIntegerMs[i], "OpenSSL SHA-1, integer",
+                       r.shaIntegerMs[i]);
     }
     const char* decrypt = "AES-128-CBC decrypt, 16 KiB";
     if (ours.aesInstructionsMBps > 0) {

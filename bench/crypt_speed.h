@@ -1,5 +1,6 @@
-// bench/crypt_speed.h - our side of the crypto benchmark: CRC-32, key derivation and both AES
-// loops measured on fixed inputs, and the figures as text lines that another run can read.
+// bench/crypt_speed.h - our side of the crypto benchmark: CRC-32, key derivation on both SHA-1
+// transforms and both AES loops measured on fixed inputs, and the figures as text lines that
+// another run can read.
 //
 // crypt_figures prints these for the build it is part of (the Windows one runs under Wine);
 // crypt_bench measures them in-process for the host and sets them beside OpenSSL and zlib.
@@ -17,6 +18,7 @@
 #include "crypt/aes_decryptor.h"
 #include "crypt/crc32.h"
 #include "crypt/key_setup.h"
+#include "crypt/sha1_transform.h"
 
 inline double CryptSeconds() {
     using Clock = std::chrono::steady_clock;
@@ -92,7 +94,10 @@ constexpr size_t AES_BENCH_BYTES = 16384;
 
 struct CryptFigures {
     double crcMBps = 0;
+    // With the transform the processor gets, which is the integer one without SHA instructions.
+    bool shaInstructions = false;
     std::vector<double> derivationMs;
+    std::vector<double> derivationIntegerMs;
     // 0 where the processor has no AES instructions.
     double aesInstructionsMBps = 0;
     double aesTablesMBps = 0;
@@ -124,14 +129,22 @@ inline CryptFigures MeasureOurCrypt(double minSeconds, int derivationRepeats) {
     figures.crcMBps = RateMBps(data.size(), minSeconds, [&] {
         crcSink = Crc32Update(CRC32_INIT, data.data(), data.size());
     });
-    for (const DerivationCase& c : DerivationCases()) {
+    auto derivationMs = [&](const DerivationCase& c) {
         DerivedKey derived;
         double seconds = BestSeconds([&] {
             for (int i = 0; i < derivationRepeats; i++)
                 DeriveKeyFromWide(c.password.c_str(), DerivationSalt(), c.keepInput, derived);
         });
-        figures.derivationMs.push_back(seconds / derivationRepeats * 1e3);
-    }
+        return seconds / derivationRepeats * 1e3;
+    };
+    const Sha1Transform chosen = ChosenSha1Transform();
+    figures.shaInstructions = chosen == Sha1TransformWithShaInstructions;
+    for (const DerivationCase& c : DerivationCases())
+        figures.derivationMs.push_back(derivationMs(c));
+    PinSha1Transform(Sha1TransformWithIntegers);
+    for (const DerivationCase& c : DerivationCases())
+        figures.derivationIntegerMs.push_back(derivationMs(c));
+    PinSha1Transform(chosen);
     if (CpuHasAesInstructions())
         figures.aesInstructionsMBps = AesLoopMBps(DecryptCbcWithAesInstructions, minSeconds);
     figures.aesTablesMBps = AesLoopMBps(DecryptCbcWithTables, minSeconds);
@@ -145,8 +158,11 @@ inline void KeepBest(CryptFigures& best, const CryptFigures& next) {
         return;
     }
     best.crcMBps = std::max(best.crcMBps, next.crcMBps);
-    for (size_t i = 0; i < best.derivationMs.size(); i++)
+    for (size_t i = 0; i < best.derivationMs.size(); i++) {
         best.derivationMs[i] = std::min(best.derivationMs[i], next.derivationMs[i]);
+        best.derivationIntegerMs[i] =
+            std::min(best.derivationIntegerMs[i], next.derivationIntegerMs[i]);
+    }
     best.aesInstructionsMBps = std::max(best.aesInstructionsMBps, next.aesInstructionsMBps);
     best.aesTablesMBps = std::max(best.aesTablesMBps, next.aesTablesMBps);
 }
@@ -154,8 +170,11 @@ inline void KeepBest(CryptFigures& best, const CryptFigures& next) {
 // One "name value" line per figure.
 inline void PrintFigures(FILE* out, const CryptFigures& figures) {
     fprintf(out, "crc32_MBps %.1f\n", figures.crcMBps);
-    for (size_t i = 0; i < figures.derivationMs.size(); i++)
+    fprintf(out, "sha_instructions %d\n", figures.shaInstructions ? 1 : 0);
+    for (size_t i = 0; i < figures.derivationMs.size(); i++) {
         fprintf(out, "derivation_ms %zu %.2f\n", i, figures.derivationMs[i]);
+        fprintf(out, "derivation_integer_ms %zu %.2f\n", i, figures.derivationIntegerMs[i]);
+    }
     fprintf(out, "aes_instructions_MBps %.1f\n", figures.aesInstructionsMBps);
     fprintf(out, "aes_tables_MBps %.1f\n", figures.aesTablesMBps);
 }
@@ -172,12 +191,19 @@ inline bool ParseFigures(FILE* in, CryptFigures& figures) {
             if (figures.derivationMs.size() <= index) figures.derivationMs.resize(index + 1);
             figures.derivationMs[index] = value;
             seen |= 1;
+        } else if (sscanf(line, "derivation_integer_ms %u %lf", &index, &value) == 2) {
+            if (figures.derivationIntegerMs.size() <= index)
+                figures.derivationIntegerMs.resize(index + 1);
+            figures.derivationIntegerMs[index] = value;
+            seen |= 16;
         } else if (sscanf(line, "%63s %lf", name, &value) == 2) {
             if (strcmp(name, "crc32_MBps") == 0) figures.crcMBps = value, seen |= 2;
             if (strcmp(name, "aes_instructions_MBps") == 0)
                 figures.aesInstructionsMBps = value, seen |= 4;
             if (strcmp(name, "aes_tables_MBps") == 0) figures.aesTablesMBps = value, seen |= 8;
+            if (strcmp(name, "sha_instructions") == 0) figures.shaInstructions = value != 0;
         }
     }
-    return seen == 15 && figures.derivationMs.size() == DerivationCases().size();
+    return seen == 31 && figures.derivationMs.size() == DerivationCases().size() &&
+           figures.derivationIntegerMs.size() == DerivationCases().size();
 }

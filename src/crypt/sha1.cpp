@@ -1,13 +1,16 @@
-// crypt/sha1.cpp - SHA-1 block transform with the in-place message schedule, Update and Finish.
+// crypt/sha1.cpp - SHA-1's integer block transform with the in-place message schedule, the choice
+// of transform, Update and Finish.
 //
-// The transform keeps the 16-word schedule window in locals while it runs and stores the final
-// window (W[64]..W[79]) back as little-endian words at the end; that leaves the same bytes behind
-// as rewriting every word in memory as it is computed, without the memory round trips.
+// The integer transform keeps the 16-word schedule window in locals while it runs and stores the
+// final window (W[64]..W[79]) back as little-endian words at the end; that leaves the same bytes
+// behind as rewriting every word in memory as it is computed, without the memory round trips.
 #include "crypt/sha1.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "crypt/byte_order.h"
+#include "crypt/sha1_transform.h"
 
 namespace {
 
@@ -82,7 +85,30 @@ void Compress(uint32_t state[5], const uint8_t* in, uint8_t* scheduleOut) {
     }
 }
 
+std::atomic<Sha1Transform> chosenTransform{nullptr};
+
 }  // namespace
+
+void Sha1TransformWithIntegers(uint32_t state[5], const uint8_t* data, size_t blocks,
+                               uint8_t* scheduleOut) {
+    for (size_t k = 0; k < blocks; k++)
+        Compress(state, data + 64 * k, scheduleOut ? scheduleOut + 64 * k : nullptr);
+}
+
+Sha1Transform ChosenSha1Transform() {
+    // Asked once; a second thread racing the first store would only store the same answer.
+    Sha1Transform transform = chosenTransform.load(std::memory_order_relaxed);
+    if (transform == nullptr) {
+        transform =
+            CpuHasShaInstructions() ? Sha1TransformWithShaInstructions : Sha1TransformWithIntegers;
+        chosenTransform.store(transform, std::memory_order_relaxed);
+    }
+    return transform;
+}
+
+void PinSha1Transform(Sha1Transform transform) {
+    chosenTransform.store(transform, std::memory_order_relaxed);
+}
 
 void Sha1::Start() {
     state[0] = 0x67452301u;
@@ -106,11 +132,15 @@ void Sha1::Update(uint8_t* data, size_t length, bool keepInput) {
         memcpy(block + j, data, i);
         // The context's own block is filled again before it is hashed again: its schedule would
         // never be read, so it is not stored.
-        Compress(state, block, nullptr);
+        const Sha1Transform transform = ChosenSha1Transform();
+        transform(state, block, 1, nullptr);
         // Later full blocks of this call are hashed where they lie, and without keepInput left
         // holding their schedule.
-        for (; i + 63 < length; i += 64)
-            Compress(state, data + i, keepInput ? nullptr : data + i);
+        const size_t blocks = (length - i) / 64;
+        if (blocks > 0) {
+            transform(state, data + i, blocks, keepInput ? nullptr : data + i);
+            i += 64 * blocks;
+        }
         j = 0;
     }
     if (length > i) memcpy(block + j, data + i, length - i);
@@ -121,8 +151,7 @@ void Sha1::UpdateBlocks(const uint8_t* data, size_t blockCount) {
     bitCountLow += addedBits;
     if (bitCountLow < addedBits) bitCountHigh++;
     bitCountHigh += uint32_t(uint64_t(blockCount) >> 23);
-    for (size_t i = 0; i < blockCount; i++)
-        Compress(state, data + 64 * i, nullptr);
+    ChosenSha1Transform()(state, data, blockCount, nullptr);
 }
 
 void Sha1::Finish(uint32_t digest[5]) {

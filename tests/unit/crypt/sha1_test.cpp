@@ -1,6 +1,7 @@
 // unit/crypt/sha1_test.cpp - SHA-1 digests in both modes, and which caller bytes the hash
 // overwrites.
 #include "crypt/sha1.h"
+#include "crypt/sha1_transform.h"
 
 #include <gtest/gtest.h>
 
@@ -172,6 +173,46 @@ TEST(Sha1, FinishClearsTheContextAndCopiesFinishIndependently) {
     sha.Finish(second);
     EXPECT_EQ(DigestHex(first), "a9993e364706816aba3e25717850c26c9cd0d89d");
     EXPECT_EQ(DigestHex(second), DigestHex(first));
+}
+
+// Every transform the processor can run against the integer one, which the digests above check
+// wherever the SHA instructions are missing: the same state after runs of 1..5 blocks, and the
+// same schedule windows written, also over the blocks themselves.
+TEST(Sha1, TransformsAgreeOnStateAndSchedule) {
+    std::vector<std::pair<const char*, Sha1Transform>> others;
+    if (CpuHasShaInstructions())
+        others.push_back({"SHA instructions", Sha1TransformWithShaInstructions});
+    if (others.empty()) GTEST_SKIP() << "the processor has no other SHA-1 transform";
+    std::vector<uint8_t> data(5 * 64);
+    uint32_t seed = 1;
+    for (uint8_t& byte : data)
+        byte = uint8_t((seed = seed * 1103515245u + 12345u) >> 24);
+    for (const auto& [name, transform] : others) {
+        for (size_t blocks = 1; blocks <= 5; blocks++) {
+            uint32_t expected[5] = {0x67452301u, 0xEFCDAB89u, 0x98BADCFEu, 0x10325476u,
+                                    0xC3D2E1F0u};
+            uint32_t actual[5];
+            memcpy(actual, expected, sizeof actual);
+            std::vector<uint8_t> expectedSchedule(data.size()), schedule(data.size());
+            Sha1TransformWithIntegers(expected, data.data(), blocks, expectedSchedule.data());
+            transform(actual, data.data(), blocks, schedule.data());
+            EXPECT_EQ(std::vector<uint32_t>(actual, actual + 5),
+                      std::vector<uint32_t>(expected, expected + 5))
+                << name << ", " << blocks;
+            EXPECT_EQ(schedule, expectedSchedule) << name << ", " << blocks;
+
+            std::vector<uint8_t> inPlace = data;
+            memcpy(actual, expected, sizeof actual);
+            transform(actual, inPlace.data(), blocks, inPlace.data());
+            Sha1TransformWithIntegers(expected, data.data(), blocks, nullptr);
+            EXPECT_EQ(std::vector<uint32_t>(actual, actual + 5),
+                      std::vector<uint32_t>(expected, expected + 5))
+                << name << " in place";
+            EXPECT_TRUE(std::equal(inPlace.begin(), inPlace.begin() + 64 * blocks,
+                                   expectedSchedule.begin()))
+                << name << " in place";
+        }
+    }
 }
 
 }  // namespace
