@@ -215,7 +215,8 @@ bool TextCopyBounded(char* dst, const char* src, size_t dstBytes) {
 }
 
 char* TextAppend(char* dst, const char* src) {
-    return strcat(dst, src);
+    TextCopy(dst + strlen(dst), src);
+    return dst;
 }
 
 bool TextAppendBounded(char* dst, const char* src, size_t dstBytes) {
@@ -229,11 +230,19 @@ const char* FindByte(const char* text, char c) {
 }
 
 const char* FindLastByte(const char* text, char c) {
-    return c == 0 ? nullptr : strrchr(text, c);
+    const char* last = nullptr;
+    if (c == 0) return last;
+    for (; *text != 0; text++) {
+        if (*text == c) last = text;
+    }
+    return last;
 }
 
 const char* FindAnyByte(const char* text, const char* set) {
-    return strpbrk(text, set);
+    for (; *text != 0; text++) {
+        if (strchr(set, *text) != nullptr) return text;
+    }
+    return nullptr;
 }
 
 void FillBytes(void* dst, uint8_t value, size_t n) {

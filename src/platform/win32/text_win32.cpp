@@ -36,9 +36,16 @@ char UpperCharIn(UINT codePage, char c) {
 
 void FillLeadByteTable() {
     CPINFO info;
-    leadByteTable.isMultiByte = GetCPInfo(CP_ACP, &info) && info.MaxCharSize > 1;
-    for (int c = 0; c < 256; c++)
-        leadByteTable.isLead[c] = IsDBCSLeadByte(static_cast<BYTE>(c)) != 0;
+    const bool known = GetCPInfo(CP_ACP, &info) != 0;
+    leadByteTable.isMultiByte = known && info.MaxCharSize > 1;
+    for (bool& isLead : leadByteTable.isLead)
+        isLead = false;
+    if (!known) return;
+    // The code page's lead-byte ranges: pairs of first and last byte, up to a zero pair.
+    for (int i = 0; i + 1 < MAX_LEADBYTES && info.LeadByte[i] != 0; i += 2) {
+        for (int c = info.LeadByte[i]; c <= info.LeadByte[i + 1]; c++)
+            leadByteTable.isLead[c] = true;
+    }
 }
 
 void AnsiToOem(const char* src, char* dst) {

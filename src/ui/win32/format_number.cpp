@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+#include "platform/text.h"
+
 namespace {
 
 // The first character of the user's thousands separator, and its terminator.
@@ -27,5 +29,5 @@ void FormatNumber(uint32_t value, char* out) {
     format.lpThousandSep = g_thousandsSeparator;
     format.NegativeOrder = 0;
     if (GetNumberFormatA(LOCALE_USER_DEFAULT, 0, digits, &format, out, FORMATTED_NUMBER_BYTES) == 0)
-        lstrcpyA(out, digits);
+        TextCopy(out, digits);
 }

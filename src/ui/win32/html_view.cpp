@@ -229,8 +229,7 @@ void HtmlView::LoadDocument(const char* documentText) {
     ComRef<IWebBrowser2> held(browser);
 
     BSTR blank = SysAllocString(L"about:blank");
-    VARIANT none;
-    VariantInit(&none);
+    VARIANT none = {};  // VT_EMPTY
     const bool navigated =
         blank != nullptr && SUCCEEDED(held->Navigate(blank, &none, &none, &none, &none));
     SysFreeString(blank);

@@ -4,6 +4,7 @@
 #include "interaction/string_table.h"
 #include "interaction/user_interface.h"
 #include "platform/paths.h"
+#include "platform/text.h"
 #include "ui/win32/browse_file.h"
 #include "ui/win32/dialog_front_end.h"
 #include "ui/win32/dialog_hook.h"
@@ -17,9 +18,9 @@ constexpr int BROWSE = 102;
 
 void OnBrowse(HWND dialog, const char* volumeName) {
     char chosen[PATH_LIMIT];
-    lstrcpynA(chosen, volumeName, PATH_LIMIT);
+    TextCopyBounded(chosen, volumeName, sizeof(chosen));
     char mask[PATH_LIMIT];
-    lstrcpynA(mask, NamePart(volumeName), PATH_LIMIT);
+    TextCopyBounded(mask, NamePart(volumeName), sizeof(mask));
     if (BrowseForFile(dialog, LoadText(MSG_NEXT_VOLUME), chosen, mask))
         SetDlgItemTextA(dialog, VOLUME_NAME, chosen);
 }

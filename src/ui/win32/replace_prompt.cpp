@@ -74,7 +74,7 @@ void ShowSize(HWND dialog, int id, uint32_t size) {
 
 void InitializeReplaceDialog(HWND dialog, const ArchivedFile& archived) {
     char name[PATH_LIMIT];
-    lstrcpynA(name, archived.name, PATH_LIMIT);
+    TextCopyBounded(name, archived.name, sizeof(name));
     ForwardToBackSlashes(name);
     SetDlgItemTextA(dialog, REPLACE_NAME, name);
 

@@ -186,6 +186,9 @@ TEST(PlainHelpers, BoundsAndParsing) {
     EXPECT_EQ(std::string(copy, 3), "abx");
     EXPECT_EQ(FindByte("abc", 0), nullptr);
     EXPECT_STREQ(FindAnyByte("path/to\\x", "\\/"), "/to\\x");
+    char joined[8] = "ab";
+    EXPECT_EQ(TextAppend(joined, "cd"), joined);
+    EXPECT_STREQ(joined, "abcd");
     WideChar wide[3];
     EXPECT_FALSE(WideCopyBounded(wide, u"a\xD83D\xDE00", 3));  // the pair is not split
     EXPECT_EQ(std::u16string(wide), u"a");
@@ -204,6 +207,31 @@ TEST(PlainHelpers, BoundsAndParsing) {
     char line[FORMAT_LIMIT];
     EXPECT_EQ(FormatText(line, "%s=%d", "x", 12), 4);
     EXPECT_STREQ(line, "x=12");
+}
+
+// The byte searches stop at the terminator: a search for it finds nothing, and no byte after it is
+// looked at.
+TEST(PlainHelpers, ByteSearchesFindTheLastOrTheFirstOfASet) {
+    struct Case {
+        const char* text;
+        char last;
+        int lastAt;  // -1: not found
+        const char* set;
+        int anyAt;
+    };
+    const Case cases[] = {
+        {"path/to\\x", '/', 4, "\\/", 4}, {"a/b/c", '/', 3, "/", 1},  {"abc", 'a', 0, "xc", 2},
+        {"abc", 'c', 2, "", -1},          {"abc", 'z', -1, "yz", -1}, {"", 'a', -1, "a", -1},
+        {"abc", 0, -1, "b", 1},
+    };
+    for (const Case& c : cases) {
+        const char* last = FindLastByte(c.text, c.last);
+        EXPECT_EQ(last == nullptr ? -1 : static_cast<int>(last - c.text), c.lastAt) << c.text;
+        const char* any = FindAnyByte(c.text, c.set);
+        EXPECT_EQ(any == nullptr ? -1 : static_cast<int>(any - c.text), c.anyAt) << c.text;
+    }
+    const char cut[] = {'a', 'b', 0, 'b', 0};
+    EXPECT_EQ(FindLastByte(cut, 'b'), cut + 1);
 }
 
 namespace {
