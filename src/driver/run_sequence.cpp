@@ -102,9 +102,9 @@ void InitializeRun(HWND dialog) {
 
 void ReportInaccessibleDestination(HWND dialog, const char* destination) {
     g_errorReport.RecordCode(ExitCode::NonFatal);
-    // wsprintfA writes at most 1024 bytes; the buffer holds more than that.
+    // FormatText writes at most FORMAT_LIMIT bytes; the buffer holds more than that.
     char text[2 * PATH_LIMIT];
-    wsprintfA(text, "\"%s\"\n%s", destination, LoadText(MSG_FOLDER_NOT_ACCESSIBLE));
+    FormatText(text, "\"%s\"\n%s", destination, LoadText(MSG_FOLDER_NOT_ACCESSIBLE));
     MessageBoxA(dialog, text, LoadText(MSG_ERROR_CAPTION), MB_OK | MB_ICONEXCLAMATION);
     g_run.errorCount++;
     CloseStartDialog(dialog, 0);

@@ -14,7 +14,7 @@ char g_thousandsSeparator[2];
 
 void FormatNumber(uint32_t value, char* out) {
     char digits[FORMATTED_NUMBER_BYTES];
-    wsprintfA(digits, "%lu", static_cast<unsigned long>(value));
+    FormatText(digits, "%lu", static_cast<unsigned long>(value));
     if (g_thousandsSeparator[0] == '\0') {
         char separator[8];
         if (GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_STHOUSAND, separator, sizeof(separator)) > 0)

@@ -59,16 +59,16 @@ void ShowTime(HWND dialog, int id, const FILETIME& localTime) {
     if (GetTimeFormatA(LOCALE_USER_DEFAULT, TIME_NOSECONDS, &time, nullptr, clock, sizeof(clock)) ==
         0)
         clock[0] = '\0';
-    char text[256];
-    wsprintfA(text, "%s %s %s", LoadText(MSG_MODIFIED_ON), date, clock);
+    char text[FORMAT_LIMIT];
+    FormatText(text, "%s %s %s", LoadText(MSG_MODIFIED_ON), date, clock);
     SetDlgItemTextA(dialog, id, text);
 }
 
 void ShowSize(HWND dialog, int id, uint32_t size) {
     char number[FORMATTED_NUMBER_BYTES];
     FormatNumber(size, number);
-    char text[64];
-    wsprintfA(text, "%s %s", number, LoadText(MSG_BYTES));
+    char text[FORMAT_LIMIT];
+    FormatText(text, "%s %s", number, LoadText(MSG_BYTES));
     SetDlgItemTextA(dialog, id, text);
 }
 
