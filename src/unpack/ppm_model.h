@@ -310,40 +310,40 @@ int PpmModel::DecodeSymbol(Coder& coder) {
         int i = c->numStats - numMasked;
         uint32_t escFreq;
         See* s = MakeEscFreq(i, &escFreq);
-        // The first i unmasked states, in order, collected without branches on the mask, which
-        // follows no pattern the processor could learn: every state is written to the next slot,
-        // and only an unmasked one keeps it.
-        PpmState* unmasked[256];
-        int n = 0;
-        PpmState* p = States(c->stats);
-        PpmState* end = p + c->numStats;
+        // The sum of the unmasked states' counts, taken without branches on the mask, which
+        // follows no pattern the processor could learn; `last` ends up past the last unmasked
+        // state.
+        PpmState* const first = States(c->stats);
+        PpmState* const end = first + c->numStats;
+        PpmState* last = first;
         uint32_t hiCnt = 0;
-        for (; i > 0; p++) {
+        for (; i > 0; last++) {
             // Fewer unmasked states than the counts promise: the memory is damaged.
-            if (p == end) return Fail();
-            const uint32_t kept = charMask[p->symbol] != escCount;
-            unmasked[n] = p;
-            n += static_cast<int>(kept);
+            if (last == end) return Fail();
+            const uint32_t kept = charMask[last->symbol] != escCount;
             i -= static_cast<int>(kept);
-            hiCnt += p->freq & (0u - kept);
+            hiCnt += last->freq & (0u - kept);
         }
         uint32_t scale = escFreq + hiCnt;
         uint32_t count = coder.GetThreshold(scale);
         if (count >= scale) return Fail();
         if (count < hiCnt) {
-            int k = 0;
-            p = unmasked[0];
-            hiCnt = 0;
-            while ((hiCnt += p->freq) <= count)
-                p = unmasked[++k];
+            // Masked states add nothing, so the sum first passes count at an unmasked state.
+            PpmState* p = first;
+            hiCnt = p->freq & (0u - (charMask[p->symbol] != escCount));
+            while (hiCnt <= count) {
+                p++;
+                hiCnt += p->freq & (0u - (charMask[p->symbol] != escCount));
+            }
             Prefetch(p->successor);
             coder.Decode(hiCnt - p->freq, p->freq);
             s->Update();
             Update2(p);
         } else {
             coder.Decode(hiCnt, scale - hiCnt);
-            for (int k = 0; k < n; k++)
-                charMask[unmasked[k]->symbol] = escCount;
+            // Stamping the masked states again changes nothing.
+            for (PpmState* p = first; p < last; p++)
+                charMask[p->symbol] = escCount;
             s->summ = static_cast<uint16_t>(s->summ + scale);
             numMasked = c->numStats;
         }
