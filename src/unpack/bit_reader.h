@@ -13,6 +13,20 @@
 
 #include "platform/base.h"
 
+// The checks of the per-symbol operations, which the decoding loops run a few times per symbol:
+// the host release build decoded 2-4% faster without them (best of eight interleaved rounds,
+// 2026-12-13), so only the sanitizer builds that run the tests keep them.
+#if defined(__SANITIZE_ADDRESS__)
+#define BIT_READER_ASSERT(cond) KVO_ASSERT(cond)
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define BIT_READER_ASSERT(cond) KVO_ASSERT(cond)
+#endif
+#endif
+#ifndef BIT_READER_ASSERT
+#define BIT_READER_ASSERT(cond) ((void)0)
+#endif
+
 class BitReader {
 public:
     // Bits that Fill() guarantees to have buffered.
@@ -51,9 +65,9 @@ public:
     }
 
     // Fill() without the look at the buffer end: the caller has made sure that 8 bytes from
-    // LoadPos() on lie inside the buffer.
+    // LoadPointer() on lie inside the buffer.
     void FillFast() {
-        KVO_ASSERT(end - next >= 8);
+        BIT_READER_ASSERT(end - next >= 8);
         uint64_t word;
         memcpy(&word, next, 8);
         bits |= LoadBigEndian(word) >> count;
@@ -63,11 +77,11 @@ public:
 
     // The next n bits (0..32) as a number, not consumed. Needs n buffered bits.
     uint32_t PeekFast(int n) const {
-        KVO_ASSERT(n >= 0 && n <= 32 && n <= count);
+        BIT_READER_ASSERT(n >= 0 && n <= 32 && n <= count);
         return static_cast<uint32_t>((bits >> 1) >> (63 - n));
     }
     void SkipFast(int n) {
-        KVO_ASSERT(n >= 0 && n <= count);
+        BIT_READER_ASSERT(n >= 0 && n <= count);
         bits <<= n;
         count -= n;
     }
@@ -100,9 +114,9 @@ public:
     }
     // Index of the byte that holds the next unread bit.
     int64_t BytePos() const { return static_cast<int64_t>(BitPosition() >> 3); }
-    // Index of the next byte that Fill() loads: at most 8 past BytePos(), never below it. The
+    // The next byte that Fill() loads: at most 8 past the byte at BytePos(), never below it. The
     // hot loop compares this one because it costs no arithmetic.
-    int64_t LoadPos() const { return static_cast<int64_t>(next - start); }
+    const uint8_t* LoadPointer() const { return next; }
 
 private:
     static uint64_t LoadBigEndian(uint64_t word) {

@@ -182,11 +182,13 @@ LzDecoder::BlockRun LzDecoder::DecodeLzBlocks() {
     // The checks of every symbol (refill, window end, write-out) are folded into two comparisons:
     // the slow block below runs once the reader has loaded past refillMark (it loads at most 8
     // bytes ahead, so this refills a little early, never late) or pos reaches the limit that
-    // StepWindow set.
+    // StepWindow set. Both bounds stay in registers: the mark as a pointer, the limit apart from
+    // the variable whose address StepWindow takes.
     uint32_t posLimit = 0;
+    const uint8_t* refillPointer = inputBuffer.Get() + refillMark;
     BlockRun run = BlockRun::END;
     for (;;) {
-        if (pos >= posLimit || in.LoadPos() > refillMark) {
+        if (pos >= posLimit || in.LoadPointer() > refillPointer) {
             pos &= WINDOW_MASK;
             if (in.BytePos() > refillMark) {
                 input = in;
@@ -194,11 +196,15 @@ LzDecoder::BlockRun LzDecoder::DecodeLzBlocks() {
                 in = input;
                 if (!ok) break;
             }
-            const WindowStep step = StepWindow(pos, &posLimit);
+            uint32_t limit;
+            const WindowStep step = StepWindow(pos, &limit);
             if (step != WindowStep::GO) {
                 if (step == WindowStep::CUT) run = BlockRun::CUT;
                 break;
             }
+            posLimit = limit;
+            // A refill here or in a block end or filter record before moved the mark.
+            refillPointer = inputBuffer.Get() + refillMark;
         }
 
         // At a symbol's start the read position is at most at the end of the valid input (past
