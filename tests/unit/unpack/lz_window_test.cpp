@@ -107,7 +107,8 @@ TEST(LzWindow, MatchEndingAtTheUnflushedBytesDoesNotLoseTheWindow) {
 }
 
 TEST(LzWindow, MatchCopiesAgreeWithByteWiseCopies) {
-    // Every short distance with lengths around the 8-byte pieces of the copy, then, in the second
+    // Every short distance with lengths around the 8- and 16-byte pieces of the copy (a long
+    // match's rest after its 16-byte steps from none to 15 bytes), then, in the second
     // window cycle, sources just ahead of the write position (distances up to the whole window),
     // each after a match whose copy must not have touched the bytes past its end, and followed by
     // a literal and matches that overwrite the source's bytes: the copy must have read them first.
@@ -115,7 +116,7 @@ TEST(LzWindow, MatchCopiesAgreeWithByteWiseCopies) {
     Expected e;
     BitWriter w = StreamWithLiterals(codes, PseudoRandomBytes(64, 5), e);
     for (uint32_t distance = 1; distance <= 20; distance++) {
-        for (uint32_t length : {3u, 4u, 7u, 8u, 9u, 15u, 16u, 17u, 40u}) {
+        for (uint32_t length : {3u, 4u, 7u, 8u, 9u, 15u, 16u, 17u, 24u, 31u, 32u, 33u, 40u, 48u}) {
             PutLongMatch(w, codes, length, distance);
             e.Copy(length, distance);
             codes.PutMain(w, static_cast<int>(distance));
@@ -127,7 +128,7 @@ TEST(LzWindow, MatchCopiesAgreeWithByteWiseCopies) {
         e.Copy(258, PERIOD);
     }
     for (uint32_t ahead : {0u, 1u, 2u, 3u, 5u, 7u, 8u, 9u, 12u, 15u, 16u, 300u, 5000u, 20000u}) {
-        for (uint32_t length : {5u, 9u, 17u}) {  // 5: the shortest at these distances
+        for (uint32_t length : {5u, 9u, 17u, 33u}) {  // 5: the shortest at these distances
             PutLongMatch(w, codes, 5, 777);
             e.Copy(5, 777);
             PutLongMatch(w, codes, length, WINDOW_SIZE - ahead);
