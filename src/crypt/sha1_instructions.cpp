@@ -55,42 +55,35 @@ KVO_SHA_TARGET __attribute__((force_align_arg_pointer)) void Sha1TransformWithSh
         __m128i m3 = _mm_shuffle_epi8(_mm_loadu_si128(in + 3), reverseBytes);
         __m128i e1;
 
-        // clang-format off
         // Group 0 takes e as it stands.
         e0 = _mm_add_epi32(e0, m0);
         e1 = abcd;
         abcd = _mm_sha1rnds4_epu32(abcd, e0, 0);
-        SHA1_GROUP(e1, e0, m1, 0)
-        SHA1_START(m0, m1) SHA1_GROUP(e0, e1, m2, 0) SHA1_START(m1, m2) SHA1_ADD(m0, m2) SHA1_GROUP(
-            e1, e0, m3, 0) SHA1_FINISH(m0, m3) SHA1_START(m2, m3) SHA1_ADD(m1, m3)
-            SHA1_GROUP(e0, e1, m0, 0) SHA1_FINISH(m1, m0) SHA1_START(m3, m0) SHA1_ADD(m2, m0)
-                SHA1_GROUP(e1, e0, m1, 1) SHA1_FINISH(m2, m1) SHA1_START(m0, m1) SHA1_ADD(m3, m1)
-                    SHA1_GROUP(e0, e1, m2, 1) SHA1_FINISH(m3, m2) SHA1_START(m1, m2) SHA1_ADD(
-                        m0, m2) SHA1_GROUP(e1, e0, m3, 1) SHA1_FINISH(m0, m3) SHA1_START(m2, m3)
-                        SHA1_ADD(m1, m3) SHA1_GROUP(e0, e1, m0, 1) SHA1_FINISH(m1, m0) SHA1_START(
-                            m3, m0) SHA1_ADD(m2, m0) SHA1_GROUP(e1, e0, m1, 1) SHA1_FINISH(m2, m1)
-                            SHA1_START(m0, m1) SHA1_ADD(m3, m1) SHA1_GROUP(
-                                e0, e1, m2, 2) SHA1_FINISH(m3, m2) SHA1_START(m1, m2)
-                                SHA1_ADD(m0, m2) SHA1_GROUP(e1, e0, m3, 2) SHA1_FINISH(m0, m3)
-                                    SHA1_START(m2, m3) SHA1_ADD(m1, m3) SHA1_GROUP(e0, e1, m0, 2)
-                                        SHA1_FINISH(m1, m0) SHA1_START(m3, m0) SHA1_ADD(m2, m0)
-                                            SHA1_GROUP(e1, e0, m1, 2) SHA1_FINISH(m2, m1)
-                                                SHA1_START(m0, m1) SHA1_ADD(m3, m1)
-                                                    SHA1_GROUP(e0, e1, m2, 2) SHA1_FINISH(m3, m2)
-                                                        SHA1_START(m1, m2) SHA1_ADD(m0, m2)
-                                                            SHA1_GROUP(e1, e0, m3, 3) SHA1_FINISH(
-                                                                m0, m3) SHA1_START(m2, m3)
-                                                                SHA1_ADD(m1, m3)
-                                                                    SHA1_GROUP(e0, e1, m0, 3)
-                                                                        SHA1_FINISH(m1, m0)
-                                                                            SHA1_START(m3, m0)
-                                                                                SHA1_ADD(m2, m0)
-            // From here on no later group needs starting: m0..m3 keep W[64]..W[79].
-            SHA1_GROUP(e1, e0, m1, 3) SHA1_FINISH(m2, m1) SHA1_ADD(m3, m1) SHA1_GROUP(e0, e1, m2, 3)
-                SHA1_FINISH(m3, m2) SHA1_GROUP(e1, e0, m3, 3)
+        // clang-format off
+        SHA1_GROUP(e1, e0, m1, 0)                     SHA1_START(m0, m1)
+        SHA1_GROUP(e0, e1, m2, 0)                     SHA1_START(m1, m2) SHA1_ADD(m0, m2)
+        SHA1_GROUP(e1, e0, m3, 0) SHA1_FINISH(m0, m3) SHA1_START(m2, m3) SHA1_ADD(m1, m3)
+        SHA1_GROUP(e0, e1, m0, 0) SHA1_FINISH(m1, m0) SHA1_START(m3, m0) SHA1_ADD(m2, m0)
+        SHA1_GROUP(e1, e0, m1, 1) SHA1_FINISH(m2, m1) SHA1_START(m0, m1) SHA1_ADD(m3, m1)
+        SHA1_GROUP(e0, e1, m2, 1) SHA1_FINISH(m3, m2) SHA1_START(m1, m2) SHA1_ADD(m0, m2)
+        SHA1_GROUP(e1, e0, m3, 1) SHA1_FINISH(m0, m3) SHA1_START(m2, m3) SHA1_ADD(m1, m3)
+        SHA1_GROUP(e0, e1, m0, 1) SHA1_FINISH(m1, m0) SHA1_START(m3, m0) SHA1_ADD(m2, m0)
+        SHA1_GROUP(e1, e0, m1, 1) SHA1_FINISH(m2, m1) SHA1_START(m0, m1) SHA1_ADD(m3, m1)
+        SHA1_GROUP(e0, e1, m2, 2) SHA1_FINISH(m3, m2) SHA1_START(m1, m2) SHA1_ADD(m0, m2)
+        SHA1_GROUP(e1, e0, m3, 2) SHA1_FINISH(m0, m3) SHA1_START(m2, m3) SHA1_ADD(m1, m3)
+        SHA1_GROUP(e0, e1, m0, 2) SHA1_FINISH(m1, m0) SHA1_START(m3, m0) SHA1_ADD(m2, m0)
+        SHA1_GROUP(e1, e0, m1, 2) SHA1_FINISH(m2, m1) SHA1_START(m0, m1) SHA1_ADD(m3, m1)
+        SHA1_GROUP(e0, e1, m2, 2) SHA1_FINISH(m3, m2) SHA1_START(m1, m2) SHA1_ADD(m0, m2)
+        SHA1_GROUP(e1, e0, m3, 3) SHA1_FINISH(m0, m3) SHA1_START(m2, m3) SHA1_ADD(m1, m3)
+        SHA1_GROUP(e0, e1, m0, 3) SHA1_FINISH(m1, m0) SHA1_START(m3, m0) SHA1_ADD(m2, m0)
+        // From here on no later group needs starting: m0..m3 keep W[64]..W[79].
+        SHA1_GROUP(e1, e0, m1, 3) SHA1_FINISH(m2, m1)                    SHA1_ADD(m3, m1)
+        SHA1_GROUP(e0, e1, m2, 3) SHA1_FINISH(m3, m2)
+        SHA1_GROUP(e1, e0, m3, 3)
 
-            // The fifth word's sum goes through sha1nexte as well, which rotates the last a first.
-            e0 = _mm_sha1nexte_epu32(e0, eBefore);
+        // The fifth word's sum goes through sha1nexte as well, which rotates the last a first.
+        e0 = _mm_sha1nexte_epu32(e0, eBefore);
+        // clang-format on
         abcd = _mm_add_epi32(abcd, abcdBefore);
         if (scheduleOut != nullptr) {
             // Lowest lane first: W[64] to the lowest address.

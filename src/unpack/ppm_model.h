@@ -330,10 +330,10 @@ int PpmModel::DecodeSymbol(Coder& coder) {
         if (count < hiCnt) {
             // Masked states add nothing, so the sum first passes count at an unmasked state.
             PpmState* p = first;
-            hiCnt = p->freq & (0u - (charMask[p->symbol] != escCount));
-            while (hiCnt <= count) {
-                p++;
+            hiCnt = 0;
+            for (;; p++) {
                 hiCnt += p->freq & (0u - (charMask[p->symbol] != escCount));
+                if (hiCnt > count) break;
             }
             Prefetch(p->successor);
             coder.Decode(hiCnt - p->freq, p->freq);
